@@ -1,0 +1,306 @@
+// reduce.cc: reduction of unit values to primitive units, conformable sums,
+// plain numbers, roots and powers.
+#include "algebra/reduce.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "algebra/lookup.h"
+#include "algebra/tables.h"
+#include "common/alloc.h"
+#include "expr/grammar.h"
+
+char *lastunknownname = nullptr;
+
+// Steps of one pass over one product before a definition counts as circular.
+static const int MAXPASSSTEPS = 1000;
+
+// Cycles of expandunit before a definition counts as circular.  Names that
+// bounce between numerator and denominator (a defined as 1/b, b as 1/a)
+// would otherwise expand forever, a few steps per pass.
+static const int MAXEXPANDCYCLES = 1000;
+
+int skipnone(const char *) {
+  return 0;
+}
+
+int isdimlessname(const char *name) {
+  if (!name)
+    return 0;
+  const unitentry *entry = findunit(name);
+  return entry && !strcmp(entry->definition, "!dimensionless");
+}
+
+int isprimitivename(const char *name) {
+  if (!name)
+    return 0;
+  const unitentry *entry = findunit(name);
+  return entry && strchr(entry->definition, '!');
+}
+
+int reduceproduct(unitvalue *u, int which) {
+  char **product = which ? u->denominator : u->numerator;
+  int result = REDUCE_UNCHANGED;
+  int steps = 0;
+  for (int i = 0; product[i]; i++) {
+    while (product[i][0]) {
+      if (++steps > MAXPASSSTEPS)
+        return REDUCE_LOOPLIMIT;
+      const char *found = lookupunit(product[i], 1);
+      if (!found) {
+        if (!lastunknownname)
+          lastunknownname = dupstr(product[i], "(reduceproduct)");
+        return REDUCE_ERROR;
+      }
+      if (strchr(found, '!'))
+        break;
+      // Parse a private copy: nested reductions may reuse the lookup buffer.
+      char local[256];
+      char *definition = nullptr;
+      if (lookupisshared(found)) {
+        size_t len = strlen(found);
+        definition = len < sizeof local ? local : dupstr(found, "(reduceproduct)");
+        memcpy(definition, found, len + 1);
+        found = definition;
+      }
+      free(product[i]);
+      product[i] = NULLNAME;
+      unitvalue expansion;
+      int err = parseexpression(&expansion, found, nullptr, nullptr);
+      if (definition && definition != local)
+        free(definition);
+      if (err)
+        return REDUCE_ERROR;
+      if (which == 0) {
+        u->factor *= expansion.factor;
+        err = transferproduct(u->numerator, expansion.numerator);
+        if (!err)
+          err = transferproduct(u->denominator, expansion.denominator);
+      } else {
+        u->factor /= expansion.factor;
+        err = transferproduct(u->numerator, expansion.denominator);
+        if (!err)
+          err = transferproduct(u->denominator, expansion.numerator);
+      }
+      releaseunit(&expansion);
+      if (err)
+        return REDUCE_ERROR;
+      result = REDUCE_EXPANDED;
+    }
+  }
+  return result;
+}
+
+int expandunit(unitvalue *u) {
+  free(lastunknownname);
+  lastunknownname = nullptr;
+  for (int cycle = 0; cycle < MAXEXPANDCYCLES; cycle++) {
+    int result = reduceproduct(u, 0);
+    if (!(result & REDUCE_ERROR))
+      result |= reduceproduct(u, 1);
+    if (result & REDUCE_ERROR)
+      return lastunknownname ? ERR_UNKNOWNNAME : ERR_BADDEFINITION;
+    if (result & REDUCE_LOOPLIMIT)
+      return ERR_CIRCULAR;
+    if (!(result & REDUCE_EXPANDED))
+      return 0;
+  }
+  return ERR_CIRCULAR;
+}
+
+static void sortproduct(char **product) {
+  std::sort(product, product + productlength(product),
+            [](const char *a, const char *b) { return strcmp(a, b) < 0; });
+}
+
+void sortandcancel(unitvalue *u) {
+  sortproduct(u->numerator);
+  sortproduct(u->denominator);
+  char **num = u->numerator;
+  char **den = u->denominator;
+  int i = 0;
+  int j = 0;
+  while (num[i] && den[j]) {
+    int order = strcmp(den[j], num[i]);
+    if (order < 0) {
+      j++;
+    } else if (order > 0) {
+      i++;
+    } else {
+      if (num[i] != NULLNAME)
+        free(num[i]);
+      if (den[j] != NULLNAME)
+        free(den[j]);
+      num[i++] = NULLNAME;
+      den[j++] = NULLNAME;
+    }
+  }
+}
+
+int normalizeunit(unitvalue *u) {
+  int err = expandunit(u);
+  if (err)
+    return err;
+  sortandcancel(u);
+  return 0;
+}
+
+int sumunits(unitvalue *u, unitvalue *v) {
+  int err = normalizeunit(u);
+  if (!err)
+    err = normalizeunit(v);
+  if (err)
+    return err;
+  if (productsdiffer(u->numerator, v->numerator, skipnone) ||
+      productsdiffer(u->denominator, v->denominator, skipnone))
+    return ERR_SUMNONCONFORMABLE;
+  u->factor += v->factor;
+  releaseunit(v);
+  return 0;
+}
+
+static bool onlynullnames(char *const *product) {
+  for (char *const *slot = product; *slot; slot++)
+    if (*slot != NULLNAME)
+      return false;
+  return true;
+}
+
+int unittonumber(unitvalue *u) {
+  int err = normalizeunit(u);
+  if (err)
+    return err;
+  if (!onlynullnames(u->numerator) || !onlynullnames(u->denominator))
+    return ERR_NOTDIMLESS;
+  releaseunit(u);
+  return 0;
+}
+
+static bool onlydimless(char *const *product) {
+  for (char *const *slot = product; *slot; slot++)
+    if (*slot != NULLNAME && !isdimlessname(*slot))
+      return false;
+  return true;
+}
+
+int stripdimless(unitvalue *u) {
+  if (!onlydimless(u->numerator) || !onlydimless(u->denominator))
+    return 0;
+  releaseunit(u);
+  return 1;
+}
+
+int subunitroot(int n, char *const *source, char **out) {
+  int o = 0;
+  char *const *slot = source;
+  while (*slot == NULLNAME)
+    slot++;
+  while (*slot) {
+    const char *name = *slot;
+    int count = 0;
+    while (*slot && (*slot == NULLNAME || !strcmp(*slot, name))) {
+      if (*slot != NULLNAME)
+        count++;
+      slot++;
+    }
+    if (count % n == 0) {
+      for (int k = 0; k < count / n; k++)
+        out[o++] = dupstr(name, "(subunitroot)");
+    } else if (!isdimlessname(name)) {
+      out[o] = nullptr;
+      return ERR_NOEXACTROOT;
+    }
+  }
+  out[o] = nullptr;
+  return 0;
+}
+
+int unitroot(unitvalue *u, int n) {
+  int err = normalizeunit(u);
+  if (err)
+    return err;
+  if (u->factor < 0)
+    return ERR_NOEXACTROOT;
+  double factor = pow(u->factor, 1.0 / n);
+  unitvalue root;
+  resetunit(&root);
+  if (subunitroot(n, u->numerator, root.numerator) ||
+      subunitroot(n, u->denominator, root.denominator)) {
+    releaseunit(&root);
+    return ERR_NOEXACTROOT;
+  }
+  releaseunit(u);
+  u->factor = factor;
+  err = transferproduct(u->numerator, root.numerator);
+  if (!err)
+    err = transferproduct(u->denominator, root.denominator);
+  releaseunit(&root);
+  return err;
+}
+
+// pow of a plain factor, reporting the C library's math errors as ERR_MATHERROR.
+static int powfactor(unitvalue *u, double e) {
+  errno = 0;
+  double result = pow(u->factor, e);
+  if (errno)
+    return ERR_MATHERROR;
+  u->factor = result;
+  return 0;
+}
+
+int raiseunit(unitvalue *u, unitvalue *v) {
+  int err = unittonumber(v);
+  if (err)
+    return err == ERR_NOTDIMLESS ? ERR_EXPONENTDIM : err;
+  double e = v->factor;
+  err = unittonumber(u);
+  if (!err)
+    return powfactor(u, e);
+  if (err != ERR_NOTDIMLESS)
+    return err;
+
+  // Approximate e by p/q from its continued fraction.  The integers are kept
+  // in doubles: any denominator too large for them is far beyond 100 anyway.
+  double w = floor(e);
+  double f = e - w;
+  int quotients[19];
+  int k = 0;
+  while (f >= 0.001 && k < 19) {
+    f = 1 / f;
+    double a = floor(f);
+    quotients[k++] = static_cast<int>(a);
+    f -= a;
+  }
+  double r = 0;
+  double s = 1;
+  for (int i = k - 1; i >= 0; i--) {
+    double next = s * quotients[i] + r;
+    r = s;
+    s = next;
+  }
+  double q = s;
+  double p = w * q + r;
+  if (q < 100 && fabs(p / q - e) < DBL_EPSILON) {
+    if (q != 1) {
+      err = unitroot(u, static_cast<int>(q));
+      if (err)
+        return err == ERR_NOEXACTROOT ? ERR_BASENOEXACTROOT : err;
+    }
+    // Beyond this the power cannot fit a product of 99 names.
+    if (fabs(p) > 1e6 && (u->numerator[0] || u->denominator[0]))
+      return ERR_PRODUCTFULL;
+    err = expunit(u, static_cast<int>(fabs(p)));
+    if (err)
+      return err;
+    if (p < 0)
+      invertvalue(u);
+    return 0;
+  }
+  if (stripdimless(u))
+    return powfactor(u, e);
+  return ERR_NEEDRATIONAL;
+}

@@ -1,0 +1,53 @@
+// reduce.h: reduction of unit values to primitive units, conformable sums,
+// plain numbers, roots and powers.
+#pragma once
+
+#include "algebra/unitvalue.h"
+
+// The first name that the latest reduction could not resolve, or null.
+extern char *lastunknownname;
+
+// Skip tests: never; a unit defined exactly as "!dimensionless"; a unit whose
+// definition contains '!' (a name absent from the unit table is never skipped).
+int skipnone(const char *name);
+int isdimlessname(const char *name);
+int isprimitivename(const char *name);
+
+// Flags returned by reduceproduct.
+const int REDUCE_EXPANDED = 1;
+const int REDUCE_UNCHANGED = 2;
+const int REDUCE_ERROR = 4;
+const int REDUCE_LOOPLIMIT = 8;
+
+// One pass of expansion over the numerator (which 0) or denominator (1).
+int reduceproduct(unitvalue *u, int which);
+
+// Expands u until only primitive names remain.  0, ERR_BADDEFINITION,
+// ERR_CIRCULAR or ERR_UNKNOWNNAME.
+int expandunit(unitvalue *u);
+
+// expandunit, then sorts both products and cancels names found in both.
+int normalizeunit(unitvalue *u);
+
+// Sorts both products with strcmp and cancels names found in both; the
+// second half of normalizeunit.
+void sortandcancel(unitvalue *u);
+
+// u = u + v when they are conformable; v's names are released.
+int sumunits(unitvalue *u, unitvalue *v);
+
+// Normalizes u and succeeds only when it is a plain number.
+int unittonumber(unitvalue *u);
+
+// 1 (u emptied) when u holds only NULLNAME and dimensionless primitive
+// names, else 0 (u unchanged).
+int stripdimless(unitvalue *u);
+
+// The n-th root of the sorted product source, appended to out.
+int subunitroot(int n, char *const *source, char **out);
+
+// u = the n-th root of u, n >= 2.
+int unitroot(unitvalue *u, int n);
+
+// u = u ^ v; v is left a plain number.
+int raiseunit(unitvalue *u, unitvalue *v);

@@ -1,0 +1,168 @@
+// definitions.cc: unit, prefix and unit-list definitions, and the name check
+// shared by every kind of definition.
+#include "database/definitions.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "algebra/tables.h"
+#include "algebra/unitvalue.h"
+#include "common/alloc.h"
+#include "driver/settings.h"
+
+// Names that the built-in functions and operator words keep for themselves.
+static const char *const reservednames[] = {
+    "sin",   "cos",   "tan",      "csc",   "secant", "cot",  "ln",    "log",
+    "exp",   "acos",  "atan",     "asin",  "acsc",   "asecant", "acot", "sqrt",
+    "cuberoot", "per", "sinh",    "cosh",  "tanh",   "asinh", "atanh", "acosh",
+    "csch",  "sech",  "coth",     "acsch", "acoth",  "asech",
+};
+
+// Names of interactive commands: a unit so named may be hidden by them.
+static const char *const commandnames[] = {
+    "quit", "exit", "help", "info", "search", "set", "?", "version",
+};
+
+static bool listed(const char *name, const char *const *list, size_t count) {
+  for (size_t i = 0; i < count; i++)
+    if (!strcmp(name, list[i]))
+      return true;
+  return false;
+}
+
+int checkunitname(const char *name, int line, const char *file, FILE *errfile) {
+  size_t bad = strcspn(name, ",~;+-*/|^)");
+  if (name[bad]) {
+    if (errfile)
+      fprintf(errfile,
+              "%s: unit '%s' in units file '%s' on line %d ignored.  It contains "
+              "invalid character '%c'\n",
+              progname, name, file, line, name[bad]);
+    return 1;
+  }
+  if (name[0] && strchr("0123456789.,", name[0])) {
+    if (errfile)
+      fprintf(errfile,
+              "%s: unit '%s' in units file '%s' on line %d ignored.  It starts with a "
+              "digit\n",
+              progname, name, file, line);
+    return 1;
+  }
+  if (listed(name, reservednames, sizeof reservednames / sizeof *reservednames)) {
+    if (errfile)
+      fprintf(errfile,
+              "%s: redefinition of built-in function '%s' in file '%s' on line %d "
+              "ignored.\n",
+              progname, name, file, line);
+    return 1;
+  }
+  if (listed(name, commandnames, sizeof commandnames / sizeof *commandnames) && errfile)
+    fprintf(errfile,
+            "%s: unit name '%s' in file '%s' on line %d may be hidden by command with "
+            "the same name.\n",
+            progname, name, file, line);
+  return 0;
+}
+
+// A name ending in a digit 2-9, '.' or ',' needs a '_' before the run of
+// digits, points and commas that ends it, so that it cannot be read as a
+// power of a shorter name.
+static bool digitsuffixok(const char *name) {
+  size_t len = strlen(name);
+  if (!len || !strchr(".,23456789", name[len - 1]))
+    return true;
+  for (size_t i = len - 1; i > 0 && strchr("0123456789.,", name[i]); i--)
+    if (name[i - 1] == '_')
+      return true;
+  return false;
+}
+
+int newunit(const char *name, const char *definition, int *count, int line,
+            const char *file, FILE *errfile, int redefine, int allowunderscore) {
+  size_t len = strlen(name);
+  if ((name[0] == '_' && !allowunderscore) || (len && name[len - 1] == '_')) {
+    if (errfile)
+      fprintf(errfile, "%s: unit '%s' on line %d of '%s' ignored.  It starts or ends with '_'\n",
+              progname, name, line, file);
+    return ERR_FILEERRORS;
+  }
+  if (!digitsuffixok(name)) {
+    if (errfile)
+      fprintf(errfile, "%s: unit '%s' on line %d of '%s' ignored.  %s\n", progname, name, line,
+              file, errormessages[ERR_DIGITSUFFIX]);
+    return ERR_FILEERRORS;
+  }
+  if (checkunitname(name, line, file, errfile))
+    return ERR_FILEERRORS;
+  unitentry *entry = findunit(name);
+  if (entry) {
+    if (settings.check && errfile && !redefine)
+      fprintf(errfile, "%s: unit '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
+              progname, name, entry->line, entry->file, line, file);
+    free(entry->definition);
+  } else {
+    entry = static_cast<unitentry *>(mustalloc(sizeof(unitentry), "(newunit)"));
+    entry->name = dupstr(name, "(newunit)");
+    insertunit(entry);
+    if (count)
+      (*count)++;
+  }
+  entry->definition = dupstr(definition, "(newunit)");
+  entry->line = line;
+  entry->file = file;
+  return 0;
+}
+
+int newprefix(char *name, const char *definition, int *count, int line,
+              const char *file, FILE *errfile, int redefine) {
+  size_t len = strlen(name);
+  if (len && name[len - 1] == '-')
+    name[--len] = 0;
+  if (checkunitname(name, line, file, errfile))
+    return ERR_FILEERRORS;
+  prefixentry *entry = findprefix(name);
+  if (entry && static_cast<size_t>(entry->length) == len) {
+    if (settings.check && errfile && !redefine)
+      fprintf(errfile,
+              "%s: prefix '%s-' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
+              progname, name, entry->line, entry->file, line, file);
+    free(entry->definition);
+  } else {
+    entry = static_cast<prefixentry *>(mustalloc(sizeof(prefixentry), "(newprefix)"));
+    entry->name = dupstr(name, "(newprefix)");
+    entry->length = static_cast<int>(len);
+    insertprefix(entry);
+    if (count)
+      (*count)++;
+  }
+  entry->definition = dupstr(definition, "(newprefix)");
+  entry->line = line;
+  entry->file = file;
+  return 0;
+}
+
+int newalias(const char *name, const char *definition, int line, const char *file,
+             FILE *errfile) {
+  if (!strchr(definition, ';')) {
+    if (errfile)
+      fprintf(errfile, "%s: unit list missing '%c' on line %d of '%s'\n", progname, ';', line,
+              file);
+    return ERR_FILEERRORS;
+  }
+  unitlistentry *entry = findunitlist(name);
+  if (entry) {
+    if (settings.check && errfile)
+      fprintf(errfile,
+              "%s: unit list '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
+              progname, name, entry->line, entry->file, line, file);
+    free(entry->definition);
+  } else {
+    entry = static_cast<unitlistentry *>(mustalloc(sizeof(unitlistentry), "(newalias)"));
+    entry->name = dupstr(name, "(newalias)");
+    appendunitlist(entry);
+  }
+  entry->definition = dupstr(definition, "(newalias)");
+  entry->line = line;
+  entry->file = file;
+  return 0;
+}

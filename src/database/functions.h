@@ -1,0 +1,48 @@
+// functions.h: nonlinear function and table definitions from data files, and
+// the copying and releasing of their records.
+#pragma once
+
+#include <cstdio>
+
+struct funcentry;
+struct functype;
+struct interval;
+
+const int MAXFUNCPARAMS = 20;
+
+// Each returns 0 when stored, ERR_FILEERRORS when refused; newtable may also
+// return ERR_NOMEMORY.  name is the first word of the line, holding '(' for a
+// function and '[' for a table; name and definition are changed in place.
+int newfunction(char *name, char *definition, int *count, int line,
+                const char *file, FILE *errfile, int redefine);
+int newtable(char *name, char *definition, int *count, int line,
+             const char *file, FILE *errfile, int redefine);
+
+// Makes name a copy of the function or table named by other ("NAME() OTHER").
+// 0 when stored, ERR_FILEERRORS when refused.  other is changed in place.
+int copyfunction(char *name, char *other, int *count, int line,
+                 const char *file, FILE *errfile, int redefine);
+
+// Deep copy of from into to, which owns nothing yet; an absent direction
+// stays absent.
+void copyfunctype(functype *to, const functype *from);
+
+// Reads "[U1,U2,...;OUT]" into units (nparams slots, left alone beyond the
+// pieces given) and *out; "*" gives null.  The texts are cut in place from
+// text.  The position after ']', or null after a message.
+char *parsefuncunits(int nparams, char *text, char **units, char **out,
+                     const char *name, int line, const char *file,
+                     FILE *errfile);
+
+// Reads one interval such as "(0,]" into *result.  Every failure prints a
+// message and adds 1 to *errcount; the position to continue from is always
+// returned.  keyword ("domain=" or "range=") names the value in messages.
+char *parseinterval(char *text, interval *result, const char *name, int line,
+                    const char *file, FILE *errfile, int *errcount,
+                    const char *keyword);
+
+// Releases everything a direction owns and leaves it empty.
+void freefunctype(functype *type);
+
+// Releases what an entry holds; the entry, its name and its place remain.
+void clearfuncentry(funcentry *entry);

@@ -1,0 +1,422 @@
+// reader.cc: reading units data files: logical lines, directives and the
+// hand-off of definition lines to their kind.
+#include "database/reader.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "algebra/unitvalue.h"
+#include "common/alloc.h"
+#include "database/definitions.h"
+#include "database/functions.h"
+#include "driver/session.h"
+#include "driver/settings.h"
+#include "env/discovery.h"
+#include "env/textwidth.h"
+#include "expr/lexer.h"
+
+char *promptprefix = nullptr;
+
+// Every file name read so far, kept for the life of the program: entries
+// point at these copies as their file.
+struct filenamecopy {
+  char *name;
+  filenamecopy *next;
+};
+static filenamecopy *filenames = nullptr;
+
+static const char *keepfilename(const char *filename) {
+  filenamecopy *copy = static_cast<filenamecopy *>(mustalloc(sizeof(filenamecopy), "(readunits)"));
+  copy->name = dupstr(filename, "(readunits)");
+  copy->next = filenames;
+  filenames = copy;
+  return copy->name;
+}
+
+// fgets that turns a "\r\n" line end into "\n", also when the buffer
+// filled up just after the carriage return.
+static char *readphysical(char *buffer, int size, FILE *stream) {
+  if (!fgets(buffer, size, stream))
+    return nullptr;
+  size_t len = strlen(buffer);
+  if (len >= 2 && buffer[len - 2] == '\r' && buffer[len - 1] == '\n') {
+    buffer[len - 2] = '\n';
+    buffer[len - 1] = 0;
+  } else if (len >= 1 && buffer[len - 1] == '\r') {
+    int next = getc(stream);
+    if (next == '\n')
+      buffer[len - 1] = '\n';
+    else if (next != EOF)
+      ungetc(next, stream);
+  }
+  return buffer;
+}
+
+char *readlogicalline(char *buffer, int size, FILE *stream, int *linenum) {
+  if (!readphysical(buffer, size, stream))
+    return nullptr;
+  (*linenum)++;
+  size_t len = strlen(buffer);
+  while (len >= 2 && buffer[len - 2] == '\\' && buffer[len - 1] == '\n') {
+    (*linenum)++;
+    len -= 2;
+    buffer[len] = 0;
+    if (len >= static_cast<size_t>(size) - 1)
+      return buffer;
+    if (!readphysical(buffer + len, static_cast<int>(size - len), stream))
+      return buffer;
+    len = strlen(buffer);
+  }
+  // The buffer filled up just after a backslash: hand it back to the stream
+  // so that the next read sees it together with its newline.
+  if (len >= 1 && len == static_cast<size_t>(size) - 1 && buffer[len - 1] == '\\') {
+    ungetc('\\', stream);
+    buffer[len - 1] = 0;
+  }
+  return buffer;
+}
+
+char *readwholeline(char **buffer, int *size, FILE *stream, int *linenum) {
+  if (!*buffer)
+    growbuffer(buffer, size);
+  if (!readlogicalline(*buffer, *size, stream, linenum))
+    return nullptr;
+  size_t len = strlen(*buffer);
+  while ((len == 0 || (*buffer)[len - 1] != '\n') && !feof(stream)) {
+    growbuffer(buffer, size);
+    if (!readlogicalline(*buffer + len, static_cast<int>(*size - len), stream, linenum))
+      break;
+    (*linenum)--;
+    len = strlen(*buffer);
+  }
+  return *buffer;
+}
+
+namespace {
+
+// The state of one file being read.
+struct readstate {
+  const char *file;  // the shared copy of the file name
+  FILE *errfile;
+  int line = 0;
+  bool inlocale = false;
+  bool localeskip = false;
+  bool inutf8 = false;
+  bool invar = false;
+  bool varskip = false;
+  bool errors = false;
+  int units = 0;
+  int prefixes = 0;
+  int functions = 0;
+  int *unitcount;
+  int *prefixcount;
+  int *funccount;
+  int depth;
+
+  bool skipping() const { return varskip || localeskip || (inutf8 && !utf8active); }
+
+  // Prints a message that takes the file or the line number after the
+  // program name, and marks the file as having errors.
+  void report(const char *format, ...) __attribute__((format(printf, 2, 3)));
+};
+
+void readstate::report(const char *format, ...) {
+  errors = true;
+  if (!errfile)
+    return;
+  va_list args;
+  va_start(args, format);
+  vfprintf(errfile, format, args);
+  va_end(args);
+}
+
+// The next word at or after p: its start, or null when only spaces remain.
+// *end is set to the byte after the word.
+char *nextword(char *p, char **end) {
+  while (*p == ' ')
+    p++;
+  if (!*p)
+    return nullptr;
+  *end = p + strcspn(p, " ");
+  return p;
+}
+
+// What follows the single space that ends a word.
+char *restafter(char *wordend) {
+  return *wordend == ' ' ? wordend + 1 : wordend;
+}
+
+// Cuts the word that starts at word and ends at end; returns the rest.
+char *cutword(char *end) {
+  char *rest = restafter(end);
+  *end = 0;
+  return rest;
+}
+
+bool hasmorewords(char *p) {
+  char *end;
+  return nextword(p, &end) != nullptr;
+}
+
+int includefile(readstate &st, char *rest) {
+  char *end;
+  char *name = nextword(rest, &end);
+  if (st.depth > MAXINCLUDEDEPTH) {
+    st.report("%s: max include depth of %d exceeded in file '%s' line %d\n", progname,
+              MAXINCLUDEDEPTH, st.file, st.line);
+    return 0;
+  }
+  if (!name) {
+    st.report("%s: missing include filename on line %d of '%s'\n", progname, st.line, st.file);
+    return 0;
+  }
+  *end = 0;
+  char *path;
+  const char *slash = strrchr(st.file, '/');
+  if (name[0] == '/' || !slash) {
+    path = dupstr(name, "(readunits)");
+  } else {
+    size_t dirlen = slash - st.file + 1;
+    path = static_cast<char *>(mustalloc(dirlen + strlen(name) + 1, "(readunits)"));
+    memcpy(path, st.file, dirlen);
+    strcpy(path + dirlen, name);
+  }
+  int result = readunits(path, st.errfile, st.unitcount, st.prefixcount, st.funccount,
+                         st.depth + 1);
+  free(path);
+  if (result == ERR_NOMEMORY)
+    return ERR_NOMEMORY;
+  if (result == ERR_FILEOPEN)
+    st.report("%s:   file was included at line %d of file '%s'\n", progname, st.line, st.file);
+  else if (result == ERR_FILEERRORS)
+    st.errors = true;
+  return 0;
+}
+
+// Checks and obeys a "var" or "varnot" directive.
+void vardirective(readstate &st, char *rest, bool negated) {
+  char *end;
+  char *name = nextword(rest, &end);
+  if (!name) {
+    st.report("%s: no variable name specified on line %d of '%s'\n", progname, st.line, st.file);
+    return;
+  }
+  char *values = cutword(end);
+  if (!hasmorewords(values)) {
+    st.report("%s: no value specified on line %d of '%s'\n", progname, st.line, st.file);
+    return;
+  }
+  if (st.invar) {
+    st.report("%s: nested var statements not allowed, line %d of '%s'\n", progname, st.line,
+              st.file);
+    return;
+  }
+  st.invar = true;
+  const char *value = getenv(name);
+  if (!value) {
+    st.report("%s: environment variable %s not set at line %d of '%s'\n", progname, name, st.line,
+              st.file);
+    st.varskip = true;
+    return;
+  }
+  bool match = false;
+  char *word;
+  while ((word = nextword(values, &end)) != nullptr) {
+    values = *end ? end + 1 : end;
+    *end = 0;
+    if (!strcmp(word, value))
+      match = true;
+  }
+  st.varskip = negated ? match : !match;
+}
+
+// Obeys one directive line (the text after its '!'); a nonzero result ends
+// the reading of the file.
+int directive(readstate &st, char *text) {
+  char *end;
+  char *word = nextword(text, &end);
+  if (!word) {
+    st.report("%s: error in units file '%s' line %d\n", progname, st.file, st.line);
+    return 0;
+  }
+  char *rest = cutword(end);
+  if (!strcmp(word, "var") || !strcmp(word, "varnot")) {
+    vardirective(st, rest, word[3] != 0);
+  } else if (!strcmp(word, "endvar")) {
+    if (!st.invar)
+      st.report("%s: unmatched !endvar on line %d of '%s'\n", progname, st.line, st.file);
+    st.invar = st.varskip = false;
+  } else if (!strcmp(word, "locale")) {
+    char *name = nextword(rest, &end);
+    if (!name) {
+      st.report("%s: no locale specified on line %d of '%s'\n", progname, st.line, st.file);
+    } else if (st.inlocale) {
+      st.report("%s: nested locales not allowed, line %d of '%s'\n", progname, st.line, st.file);
+    } else {
+      *end = 0;
+      st.inlocale = true;
+      st.localeskip = strcmp(name, localename) != 0;
+    }
+  } else if (!strcmp(word, "endlocale")) {
+    if (!st.inlocale)
+      st.report("%s: unmatched !endlocale on line %d of '%s'\n", progname, st.line, st.file);
+    st.inlocale = st.localeskip = false;
+  } else if (!strcmp(word, "utf8")) {
+    if (st.inutf8)
+      st.report("%s: nested utf8 not allowed, line %d of '%s'\n", progname, st.line, st.file);
+    st.inutf8 = true;
+  } else if (!strcmp(word, "endutf8")) {
+    if (!st.inutf8)
+      st.report("%s: unmatched !endutf8 on line %d of '%s'\n", progname, st.line, st.file);
+    st.inutf8 = false;
+  } else if (st.skipping()) {
+    // The remaining directives, known or not, are ignored in a skipped block.
+  } else if (!strcmp(word, "prompt")) {
+    free(promptprefix);
+    promptprefix = *rest ? dupstr(rest, "(readunits)") : nullptr;
+  } else if (!strcmp(word, "message")) {
+    if (!settings.quiet) {
+      printf("%s\n", rest);
+      if (logfile)
+        fprintf(logfile, "%s\n", rest);
+    }
+  } else if (!strcmp(word, "set")) {
+    char *name = nextword(rest, &end);
+    if (!name) {
+      st.report("%s: no variable name specified on line %d of '%s'\n", progname, st.line, st.file);
+      return 0;
+    }
+    char *after = cutword(end);
+    char *value = nextword(after, &end);
+    if (!value) {
+      st.report("%s: no value specified on line %d of '%s'\n", progname, st.line, st.file);
+      return 0;
+    }
+    *end = 0;
+    setenv(name, value, 0);
+  } else if (!strcmp(word, "unitlist")) {
+    char *name = nextword(rest, &end);
+    char *definition = name ? cutword(end) : nullptr;
+    if (definition)
+      trimspaces(definition);
+    if (!name || !*definition) {
+      st.report("%s: error in units file '%s' line %d\n", progname, st.file, st.line);
+      return 0;
+    }
+    if (newalias(name, definition, st.line, st.file, st.errfile))
+      st.errors = true;
+  } else if (!strcmp(word, "include")) {
+    return includefile(st, rest);
+  } else {
+    st.report("%s: error in units file '%s' line %d\n", progname, st.file, st.line);
+  }
+  return 0;
+}
+
+// Hands one definition line to its kind; a nonzero result ends the reading.
+int definition(readstate &st, char *text) {
+  char *end;
+  char *name = nextword(text, &end);
+  if (!name)
+    return 0;
+  char *body = cutword(end);
+  trimspaces(body);
+  int redefine = 0;
+  if (name[0] == '+') {
+    name++;
+    redefine = 1;
+    if (!*name) {
+      st.report("%s: expecting name of unit to redefine after '+' at line %d of '%s'\n",
+                progname, st.line, st.file);
+      return 0;
+    }
+  }
+  if (!strcmp(name, "-")) {
+    st.report("%s: expecting prefix name before '-' at line %d of '%s'\n", progname, st.line,
+              st.file);
+    return 0;
+  }
+  if (!*body) {
+    st.report("%s: unit '%s' lacks a definition at line %d of '%s'\n", progname, name, st.line,
+              st.file);
+    return 0;
+  }
+  size_t len = strlen(name);
+  int result;
+  if (name[len - 1] == '-') {
+    result = newprefix(name, body, &st.prefixes, st.line, st.file, st.errfile, redefine);
+  } else if (strchr(name, '[')) {
+    result = newtable(name, body, &st.functions, st.line, st.file, st.errfile, redefine);
+    if (result && result != ERR_FILEERRORS)
+      return result;
+  } else if (strchr(name, '(')) {
+    result = newfunction(name, body, &st.functions, st.line, st.file, st.errfile, redefine);
+  } else {
+    result = newunit(name, body, &st.units, st.line, st.file, st.errfile, redefine, 0);
+  }
+  if (result)
+    st.errors = true;
+  return 0;
+}
+
+// Cleans one logical line and obeys it; a nonzero result ends the reading.
+int processline(readstate &st, char *text) {
+  for (char *p = text; *p; p++)
+    if ((*p >= 1 && *p <= 31) || *p == 127)
+      *p = ' ';
+  if (st.line == 1 && !strncmp(text, "\xEF\xBB\xBF", 3))
+    memmove(text, text + 3, strlen(text + 3) + 1);
+  if (char *comment = strchr(text, '#'))
+    *comment = 0;
+  if (utf8active && strwidth(text) < 0) {
+    st.report("%s: %s on line %d of '%s'\n", progname, "invalid/nonprinting UTF-8", st.line,
+              st.file);
+    return 0;
+  }
+  normalizeoperators(text);
+  if (text[0] == '!')
+    return directive(st, text + 1);
+  if (st.skipping())
+    return 0;
+  return definition(st, text);
+}
+
+}  // namespace
+
+int readunits(const char *filename, FILE *errfile, int *unitcount, int *prefixcount,
+              int *funccount, int depth) {
+  FILE *stream = opennotdir(filename, "r");
+  if (!stream) {
+    int saved = errno;
+    if (errfile)
+      fprintf(errfile, "%s: Unable to read units file '%s': %s\n", progname, filename,
+              strerror(saved));
+    return ERR_FILEOPEN;
+  }
+  char *buffer = nullptr;
+  int size = 0;
+  readstate st;
+  st.file = keepfilename(filename);
+  st.errfile = errfile;
+  st.unitcount = unitcount;
+  st.prefixcount = prefixcount;
+  st.funccount = funccount;
+  st.depth = depth;
+  int result = 0;
+  while (readwholeline(&buffer, &size, stream, &st.line))
+    if ((result = processline(st, buffer)) != 0)
+      break;
+  fclose(stream);
+  free(buffer);
+  if (result)
+    return result;
+  if (unitcount)
+    *unitcount += st.units;
+  if (prefixcount)
+    *prefixcount += st.prefixes;
+  if (funccount)
+    *funccount += st.functions;
+  return st.errors ? ERR_FILEERRORS : ERR_NONE;
+}

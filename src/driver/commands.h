@@ -1,0 +1,15 @@
+// commands.h: the interactive commands: quit, exit, help, search, "?",
+// version, info and set.
+#pragma once
+
+#include "algebra/unitvalue.h"
+
+struct promptsrecord;
+
+// quit, exit, "?" (only when have is given), search and help.  Nonzero when
+// the line was one of them and has been carried out.
+int helpcommand(char *line, const unitvalue *have);
+
+// version, info and set: 1 when carried out, -1 when refused with a
+// message, 0 when the line is none of them.
+int iscommand(char *line, const char *comment, promptsrecord *prompts);

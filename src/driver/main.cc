@@ -1,0 +1,321 @@
+// main.cc: the program entry: start-up in its fixed order, then one listing,
+// one database check, one conversion from the command line, or the
+// interactive loop of "You have" and "You want" prompts.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "algebra/reduce.h"
+#include "algebra/tables.h"
+#include "common/alloc.h"
+#include "database/reader.h"
+#include "driver/commands.h"
+#include "driver/options.h"
+#include "driver/session.h"
+#include "driver/settings.h"
+#include "env/discovery.h"
+#include "env/localemap.h"
+#include "env/textwidth.h"
+#include "expr/lexer.h"
+#include "output/display.h"
+#include "output/evaluate.h"
+#include "output/funcdisplay.h"
+#include "output/numformat.h"
+#include "output/unitlist.h"
+#include "search/check.h"
+#include "search/listing.h"
+#include "search/variables.h"
+
+namespace {
+
+unitvalue haveunit;
+unitvalue wantunit;
+promptsrecord prompts;
+
+// One typed line after clean-up: the text, its comment and how many
+// blanks were removed from its front.
+struct typedline {
+  char *buffer = nullptr;
+  int size = 0;
+  char *text = nullptr;
+  const char *comment = nullptr;
+  int leading = 0;
+};
+
+void replacecontrols(char *text) {
+  for (char *p = text; *p; p++)
+    if ((*p >= 1 && *p <= 31) || *p == 127)
+      *p = ' ';
+}
+
+[[noreturn]] void endofinput() {
+  if (!settings.quiet)
+    putchar('\n');
+  exit(0);
+}
+
+// Prompts and reads one line, repeating the prompt after invalid UTF-8.
+// Ends the program at end of input.
+void readtyped(typedline *line, const char *prompt) {
+  for (;;) {
+    fputs(prompt, stdout);
+    int linenum = 0;
+    if (!readwholeline(&line->buffer, &line->size, stdin, &linenum))
+      endofinput();
+    replacecontrols(line->buffer);
+    if (strwidth(line->buffer) < 0) {
+      printf("Error: %s\n", "invalid/nonprinting UTF-8");
+      continue;
+    }
+    break;
+  }
+  normalizeoperators(line->buffer);
+  line->comment = nullptr;
+  if (char *hash = strchr(line->buffer, '#')) {
+    *hash = 0;
+    line->comment = hash + 1;
+  }
+  line->leading = static_cast<int>(strspn(line->buffer, " "));
+  trimspaces(line->buffer);
+  line->text = line->buffer;
+}
+
+// The "To:   " log line: runs of spaces are written as one space.
+void logwant(const char *text, const char *comment) {
+  fputs("To:   ", logfile);
+  for (const char *p = text; *p; p++)
+    if (!(*p == ' ' && p[1] == ' '))
+      putc(*p, logfile);
+  if (comment)
+    fprintf(logfile, "\t#%s", comment);
+  putc('\n', logfile);
+}
+
+void logcomment(const char *comment) {
+  fprintf(logfile, "#%s\n", comment);
+}
+
+// The name of a function or table at the "You have" prompt, possibly with
+// '~' before it; trims the text after '~'.
+funcentry *namedfunction(char *text, int *inverse) {
+  *inverse = text[0] == '~';
+  if (*inverse)
+    trimspaces(text + 1);
+  return findfunction(text + *inverse);
+}
+
+[[noreturn]] void interactiveloop() {
+  typedline have;
+  typedline want;
+  resetunit(&lastresult);
+  lastresultset = 0;
+  resetunit(&haveunit);
+  resetunit(&wantunit);
+  for (;;) {
+    fflush(stdout);
+    readtyped(&have, prompts.haveprompt);
+    char *line = have.text;
+    if (!*line) {
+      if (have.comment && logfile)
+        logcomment(have.comment);
+      continue;
+    }
+    if (helpcommand(line, nullptr))
+      continue;
+    if (iscommand(line, have.comment, &prompts))
+      continue;
+    if (definevariable(line, prompts.havewidth + have.leading))
+      continue;
+    int inverse;
+    funcentry *fn = namedfunction(line, &inverse);
+    unitlistentry *list = fn ? nullptr : findunitlist(line);
+    if (!fn && !list && evaluateinput(&haveunit, line, prompts.havewidth + have.leading)) {
+      releaseunit(&haveunit);
+      continue;
+    }
+    if (logfile) {
+      if (have.comment)
+        fprintf(logfile, "%s%s\t#%s\n", "From: ", line, have.comment);
+      else
+        fprintf(logfile, "%s%s\n", "From: ", line);
+    }
+    if (list) {
+      describeunitlist(list);
+      continue;
+    }
+    if (fn) {
+      describefunction(fn, inverse);
+      continue;
+    }
+    funcentry *wantfn;
+    for (;;) {
+      fflush(stdout);
+      readtyped(&want, prompts.wantprompt);
+      bool commentlogged = false;
+      if (!*want.text && want.comment && logfile) {
+        logcomment(want.comment);
+        commentlogged = true;
+      }
+      if (helpcommand(want.text, &haveunit)) {
+        printf("%s%s\n", prompts.haveprompt, line);
+        continue;
+      }
+      if (iscommand(want.text, want.comment, &prompts) || commentlogged)
+        continue;
+      if (replacealias(&want.buffer, &want.size))
+        continue;
+      want.text = want.buffer;
+      wantfn = findfunction(want.text);
+      if (wantfn)
+        break;
+      int col = prompts.wantwidth + want.leading;
+      int err = settings.unitlists && strchr(want.text, ';')
+                    ? validateunitlist(want.text, col)
+                    : evaluateinput(&wantunit, want.text, col);
+      if (!err)
+        break;
+      releaseunit(&wantunit);
+    }
+    if (logfile)
+      logwant(want.text, want.comment);
+    if (!*want.text) {
+      showdefinition(line, &haveunit);
+    } else if (strchr(want.text, ';')) {
+      convertunitlist(line, &haveunit, want.text);
+    } else if (wantfn) {
+      convertbyfunction(line, &haveunit, wantfn);
+    } else {
+      printconversion(line, &haveunit, want.text, &wantunit);
+      releaseunit(&wantunit);
+    }
+    releaseunit(&lastresult);
+    copyunitvalue(&lastresult, &haveunit);
+    lastresultset = 1;
+    releaseunit(&haveunit);
+  }
+}
+
+// Prepares a command-line expression: controls become spaces, operators
+// are rewritten and blanks trimmed.  Checked for UTF-8 by the caller.
+void prepareargument(char *text) {
+  normalizeoperators(text);
+  trimspaces(text);
+}
+
+[[noreturn]] void oneshot(char *havetext, char *wanttext) {
+  replacecontrols(havetext);
+  if (wanttext)
+    replacecontrols(wanttext);
+  if (strwidth(havetext) < 0 || (wanttext && strwidth(wanttext) < 0)) {
+    printf("Error: %s on input\n", "invalid/nonprinting UTF-8");
+    exit(1);
+  }
+  prepareargument(havetext);
+  if (wanttext)
+    prepareargument(wanttext);
+  int inverse;
+  if (funcentry *fn = namedfunction(havetext, &inverse)) {
+    describefunction(fn, inverse);
+    exit(0);
+  }
+  if (unitlistentry *list = findunitlist(havetext)) {
+    describeunitlist(list);
+    exit(0);
+  }
+  resetunit(&haveunit);
+  resetunit(&wantunit);
+  if (evaluateinput(&haveunit, havetext, -1))
+    exit(1);
+  if (settings.conformable) {
+    tryallunits(&haveunit, nullptr);
+    exit(0);
+  }
+  if (!wanttext) {
+    showdefinition(havetext, &haveunit);
+    exit(0);
+  }
+  if (replacealias(&wanttext, nullptr))
+    exit(1);
+  if (funcentry *fn = findfunction(wanttext))
+    exit(convertbyfunction(havetext, &haveunit, fn) ? 1 : 0);
+  bool list = settings.unitlists && strchr(wanttext, ';');
+  if (list ? validateunitlist(wanttext, -1) : evaluateinput(&wantunit, wanttext, -1))
+    exit(1);
+  int failed = strchr(wanttext, ';') ? convertunitlist(havetext, &haveunit, wanttext)
+                                     : printconversion(havetext, &haveunit, wanttext, &wantunit);
+  exit(failed ? 1 : 0);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  setdefaults();
+  progname = getprogramname(argv[0]);
+  progdir = getprogdir(argv[0], &progpath);
+  getdatadir();
+  setuplocale();
+  homedir = findhome(&homeerror);
+  personalname = "unitdef.units";
+  if (const char *envpager = getenv("PAGER"))
+    pager = envpager;
+  char *havetext = nullptr;
+  char *wanttext = nullptr;
+  interactive = processargs(argc, argv, &havetext, &wanttext);
+  signal(SIGINT, handlesignal);
+  signal(SIGTERM, handlesignal);
+  if (settings.log)
+    openlog();
+
+  if (settings.format) {
+    if (parsenumformat())
+      exit(1);
+  } else {
+    if (isexponential())
+      settings.digits--;
+    setnumformat();
+  }
+  if (settings.verbose == 0)
+    definitionprefix = "";
+
+  if (settings.nfiles == 0) {
+    char *mainfile = findunitsfile(SEARCH_REPORT);
+    if (!mainfile)
+      exit(1);
+    int exists;
+    unitsfiles[0] = mainfile;
+    unitsfiles[1] = personalfile("MYUNITSFILE", personalname, 0, &exists);
+    unitsfiles[2] = nullptr;
+  } else {
+    for (int i = 0; i <= settings.nfiles; i++)
+      unitsfiles[i] = settings.file[i];
+  }
+  if (char *map = findlocalemap(SEARCH_REPORT))
+    remaplocale(map);
+  if (settings.listunits)
+    settings.quiet = 1;
+
+  int units = 0;
+  int prefixes = 0;
+  int functions = 0;
+  for (int i = 0; unitsfiles[i]; i++) {
+    int result = readunits(unitsfiles[i], stderr, &units, &prefixes, &functions, 0);
+    if (result == ERR_FILEOPEN || result == ERR_NOMEMORY)
+      exit(1);
+  }
+  setprompts(&prompts);
+
+  if (settings.listunits) {
+    tryallunits(nullptr, nullptr);
+    exit(0);
+  }
+  if (!settings.quiet)
+    printf("%d units, %d prefixes, %d nonlinear units\n\n", units, prefixes, functions);
+  if (settings.check) {
+    checkunits(settings.check == 2 || settings.verbose == 2);
+    exit(0);
+  }
+  if (interactive)
+    interactiveloop();
+  oneshot(havetext, wanttext);
+}

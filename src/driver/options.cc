@@ -1,0 +1,341 @@
+// options.cc: reading the command line into the settings record, the usage
+// text, the -U report and the pager for texts longer than the terminal.
+#include "driver/options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <getopt.h>
+#include <unistd.h>
+
+#include "common/alloc.h"
+#include "driver/session.h"
+#include "driver/settings.h"
+#include "driver/version.h"
+#include "env/discovery.h"
+#include "env/platform.h"
+#include "env/textwidth.h"
+
+// The most significant digits a double carries in the e, E, g and G formats.
+static const int MAXDIGITS = 15;
+
+// The defaults the usage text shows; fixed, whatever the current settings.
+static const int USAGEDIGITS = 8;
+static const char USAGETYPE = 'g';
+
+// The usage text has 36 lines; the pager is asked for 4 more, which covers
+// the data file and bug-report lines that follow it.
+static const int USAGELINES = 40;
+
+static const char SHORTOPTIONS[] = "VIUu:vqechSstf:o:d:mnpr1l:L:8";
+
+// Options without a short form set their setting through getopt's flag
+// pointer and make getopt_long return 0.
+static const struct option LONGOPTIONS[] = {
+    {"list-units", no_argument, &settings.listunits, 1},
+    {"check", no_argument, nullptr, 'c'},
+    {"check-verbose", no_argument, &settings.check, 2},
+    {"compact", no_argument, &settings.verbose, 0},
+    {"digits", required_argument, nullptr, 'd'},
+    {"exponential", no_argument, nullptr, 'e'},
+    {"file", required_argument, nullptr, 'f'},
+    {"help", no_argument, nullptr, 'h'},
+    {"info", no_argument, nullptr, 'I'},
+    {"locale", required_argument, nullptr, 'l'},
+    {"log", required_argument, nullptr, 'L'},
+    {"minus", no_argument, nullptr, 'm'},
+    {"newstar", no_argument, &settings.oldstar, 0},
+    {"nolists", no_argument, nullptr, 'n'},
+    {"oldstar", no_argument, &settings.oldstar, 1},
+    {"one-line", no_argument, nullptr, '1'},
+    {"output-format", required_argument, nullptr, 'o'},
+    {"product", no_argument, nullptr, 'p'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"round", no_argument, nullptr, 'r'},
+    {"show-factor", no_argument, nullptr, 'S'},
+    {"conformable", no_argument, &settings.conformable, 1},
+    {"silent", no_argument, nullptr, 'q'},
+    {"strict", no_argument, nullptr, 's'},
+    {"terse", no_argument, nullptr, 't'},
+    {"unitsfile", no_argument, nullptr, 'U'},
+    {"units", required_argument, nullptr, 'u'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"verbose-check", no_argument, &settings.check, 2},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0}};
+
+void usageerror() {
+  fprintf(stderr, "\nTry '%s --help' for more information.\n", progname);
+  exit(1);
+}
+
+void showunitsfile() {
+  char *file = findunitsfile(SEARCH_QUIET);
+  if (file)
+    printf("%s\n", file);
+  else
+    printf("Units data file not found\n");
+  free(file);
+}
+
+FILE *openpager(int lines) {
+  if (isatty(STDOUT_FILENO) && consolerows() < lines) {
+    fflush(stdout);  // what was printed already comes before the pager's text
+    FILE *pipe = popen(pager, "w");
+    if (pipe)
+      return pipe;
+    int err = errno;
+    fprintf(stderr, "%s: can't run pager '%s--'", progname, pager);
+    fprintf(stderr, "%s\n", strerror(err));
+  }
+  return stdout;
+}
+
+void usage() {
+  char *unitsfile = findunitsfile(SEARCH_QUIET);
+  FILE *out = openpager(USAGELINES);
+  fprintf(out,
+          "\nUsage: %s [options] ['from-unit' 'to-unit']\n\nOptions:\n"
+          "    -h, --help           show this help and exit\n"
+          "        --list-units     list every unit and exit\n"
+          "    -c, --check          check the units data for errors and exit\n"
+          "        --check-verbose  like --check, but name each unit before\n"
+          "        --verbose-check  checking it, to find one that loops\n"
+          "    -d, --digits         significant digits of results (default: %d)\n"
+          "    -e, --exponential    show results in exponential notation\n"
+          "    -f, --file           read this units data file ('' for the main one)\n"
+          "    -L, --log            log conversions to the named file\n"
+          "    -l, --locale         use the named locale for the units data\n"
+          "    -m, --minus          '-' between two operands subtracts\n"
+          "        --oldstar        '*' binds tighter than '/'\n"
+          "        --newstar        '*' and '/' bind equally\n"
+          "    -n, --nolists        do not read ';' as a list of units\n"
+          "    -S, --show-factor    show the factor before a unit list result\n"
+          "        --conformable    list the units conformable to the expression\n"
+          "    -o, --output-format  printf format of results (default: %%.%d%c)\n"
+          "    -p, --product        '-' between two operands multiplies\n"
+          "    -q, --quiet          no prompts and no statistics\n"
+          "        --silent         the same as --quiet\n"
+          "    -s, --strict         never convert to the reciprocal unit\n"
+          "    -v, --verbose        show more text around results\n"
+          "        --compact        show less text around results\n"
+          "    -1, --one-line       show only the first line of a conversion\n"
+          "    -t, --terse          results only: -1, -q and -s with --compact\n"
+          "    -r, --round          round the last unit of a unit list result\n"
+          "    -U, --unitsfile      show the units data file in use and exit\n"
+          "    -u, --units          use the unit system named, one of\n"
+          "                            gauss[ian],esu,emu,hlu,natural,natural-gauss,\n"
+          "                            hartree,planck,planck-red,si\n"
+          "    -V, --version        show the version and files; with -t the version only\n"
+          "    -I, --info           show the version and where files are searched\n",
+          progname, USAGEDIGITS, USAGEDIGITS, USAGETYPE);
+  if (unitsfile)
+    fprintf(out, "\nTo learn about the available units look in '%s'\n\n",
+            unitsfile);
+  else
+    fprintf(out, "Units data file '%s' not found.\n\n", UNITSFILE_NAME);
+  fprintf(out, "Please report bugs to the Quorvex authors.\n\n");
+  if (out != stdout)
+    pclose(out);
+  free(unitsfile);
+}
+
+// Drops the format an -o option gave.
+static void dropformat() {
+  free(settings.format);
+  settings.format = nullptr;
+}
+
+// Appends one -f name; the empty name stands for the main data file.
+static void addfile(const char *name) {
+  if (settings.nfiles >= MAXUNITSFILES) {
+    fprintf(stderr, "At most %d -f specifications are allowed\n",
+            MAXUNITSFILES);
+    exit(1);
+  }
+  char *file;
+  if (*name)
+    file = dupstr(name, "(processargs)");
+  else if (!(file = findunitsfile(SEARCH_REPORT)))
+    exit(1);  // the search has said why
+  settings.file[settings.nfiles++] = file;
+  settings.file[settings.nfiles] = nullptr;
+}
+
+// Sets digits from the text of -d: "max" or a positive whole number, which
+// the floating types cap at the precision of a double.
+static void setdigits(const char *text) {
+  if (!strcmp(text, "max")) {
+    settings.digits = MAXDIGITS;
+    return;
+  }
+  char *end;
+  long value = strtol(text, &end, 10);
+  if (*end) {
+    fprintf(stderr,
+            "%s: invalid significant digits (%s)--integer value or 'max' "
+            "required\n",
+            progname, text);
+    exit(1);
+  }
+  if (value <= 0) {
+    fprintf(stderr, "%s: number of significant digits must be positive\n",
+            progname);
+    exit(1);
+  }
+  int digits = value > INT_MAX ? INT_MAX : static_cast<int>(value);
+  if (strchr("eEgG", settings.formattype) && digits > MAXDIGITS) {
+    fprintf(stderr,
+            "%s: too many significant digits (%d) for '%c' format--using "
+            "maximum value (%d)\n",
+            progname, digits, settings.formattype, MAXDIGITS);
+    digits = MAXDIGITS;
+  }
+  settings.digits = digits;
+}
+
+// Hands the unit system to the data files' var and varnot directives.  The
+// text becomes part of the environment, so it is never freed.
+static void exportunitsystem(const char *name) {
+  static const char prefix[] = "UNITS_SYSTEM=";
+  char *text = static_cast<char *>(malloc(sizeof prefix + strlen(name)));
+  if (!text)
+    return;
+  strcpy(text, prefix);
+  strcat(text, name);
+  putenv(text);
+}
+
+int processargs(int argc, char **argv, char **havetext, char **wanttext) {
+  const char *digitstext = nullptr;
+  int wantreport = 0;
+  int opt;
+  while ((opt = getopt_long(argc, argv, SHORTOPTIONS, LONGOPTIONS,
+                            nullptr)) != -1) {
+    switch (opt) {
+      case 0:  // a long option that set its flag itself
+        break;
+      case '1':
+        settings.oneline = 1;
+        break;
+      case 'c':
+        settings.check = 1;
+        break;
+      case 'd':
+        digitstext = optarg;
+        dropformat();
+        break;
+      case 'e':
+        settings.formattype = 'e';
+        dropformat();
+        break;
+      case 'f':
+        addfile(optarg);
+        break;
+      case 'h':
+        usage();
+        exit(0);
+      case 'I':
+        settings.verbose = 2;
+        wantreport = 1;
+        break;
+      case 'l':
+        setlocalename(optarg);
+        break;
+      case 'L':
+        settings.log = optarg;
+        break;
+      case 'm':
+        settings.minus = 1;
+        break;
+      case 'n':
+        settings.unitlists = 0;
+        break;
+      case 'o':
+        free(settings.format);
+        settings.format = dupstr(optarg, "(processargs)");
+        digitstext = nullptr;
+        break;
+      case 'p':
+        settings.minus = 0;
+        break;
+      case 'q':
+        settings.quiet = 1;
+        break;
+      case 'r':
+        settings.round = 1;
+        break;
+      case 'S':
+        settings.showfactor = 1;
+        break;
+      case 's':
+        settings.strict = 1;
+        break;
+      case 't':
+        settings.oneline = 1;
+        settings.quiet = 1;
+        settings.strict = 1;
+        settings.verbose = 0;
+        break;
+      case 'U':
+        showunitsfile();
+        exit(0);
+      case 'u':
+        for (char *c = optarg; *c; c++)
+          *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+        settings.units = optarg;
+        break;
+      case 'v':
+        settings.verbose = 2;
+        break;
+      case 'V':
+        wantreport = 1;
+        break;
+      default:  // getopt's own complaints, and -8
+        usageerror();
+    }
+  }
+
+  if (digitstext)
+    setdigits(digitstext);
+  // -l has already cut the locale name at its '.', through setlocalename.
+  if (wantreport) {
+    versioninfo();
+    exit(0);
+  }
+  if (settings.units)
+    exportunitsystem(settings.units);
+  if (settings.check) {
+    if (optind == argc)
+      return 1;
+    fprintf(stderr, "Too many arguments (arguments are not allowed with -c).\n");
+    usageerror();
+  }
+
+  switch (argc - optind) {
+    case 0:
+      return 1;
+    case 1:
+      settings.quiet = 1;
+      *havetext = argv[optind];
+      *wanttext = nullptr;
+      return 0;
+    case 2:
+      if (settings.conformable) {
+        fprintf(stderr,
+                "Too many arguments (only one unit expression allowed with "
+                "'--conformable').\n");
+        usageerror();
+      }
+      settings.quiet = 1;
+      *havetext = argv[optind];
+      *wanttext = dupstr(argv[optind + 1], "(processargs)");
+      return 0;
+    default:
+      fprintf(stderr, "Too many arguments (maybe you need quotes).\n");
+      usageerror();
+  }
+}

@@ -1,0 +1,23 @@
+// options.h: the command line: processargs, the usage text and its hint, the
+// -U report and the pager for long texts.
+#pragma once
+
+#include <cstdio>
+
+// Processes the options and arguments.  1 for interactive mode; 0 with
+// *havetext (and *wanttext, or null) filled for one-shot mode.  Ends the
+// program itself for -h, -U, -V, -I and every command-line error.
+int processargs(int argc, char **argv, char **havetext, char **wanttext);
+
+// Writes the usage text through openpager.
+void usage();
+
+// The hint after a command-line error; exits with status 1.
+[[noreturn]] void usageerror();
+
+// The -U report: the data file's path, or "Units data file not found".
+void showunitsfile();
+
+// The stream for a text of lines lines: a pager pipe when standard output is
+// a terminal with fewer rows, else stdout.  Close a pipe with pclose.
+FILE *openpager(int lines);

@@ -1,0 +1,41 @@
+// session.h: process-wide state of one run: the log file, the prompts, the
+// previous result, the data files to read and the pager command.
+#pragma once
+
+#include <cstdio>
+
+#include "algebra/unitvalue.h"
+#include "driver/settings.h"
+
+extern FILE *logfile;          // open log, or null
+extern int interactive;        // no expression was given on the command line
+extern unitvalue lastresult;   // what '_' denotes
+extern int lastresultset;      // 0 until the first conversion completes
+extern const char *pager;      // PAGER, or "more"
+
+// The data files to read, in order, ending with a null slot.
+extern char *unitsfiles[MAXUNITSFILES + 2];
+
+struct promptsrecord {
+  const char *haveprompt;
+  const char *wantprompt;
+  int havewidth;
+  int wantwidth;
+};
+
+// The program name from argv[0]: after the last '/' or backslash, with a
+// final ".exe" in any letter case dropped.  A new heap string.
+char *getprogramname(const char *argv0);
+
+// Rebuilds the prompts from quiet and the data file's prompt prefix.
+void setprompts(promptsrecord *prompts);
+
+// Opens the log file named by settings.log, writes its header and registers
+// closelog; ends the program with status 1 when it cannot be written.
+void openlog();
+
+// Exit handler: ends the log with a newline and closes it.
+void closelog();
+
+// SIGINT and SIGTERM: ends the log, then lets the signal end the process.
+void handlesignal(int sig);

@@ -1,0 +1,134 @@
+// version.cc: the version line and, with more verbosity, where the program
+// looks for its files and what it finds there.
+#include "driver/version.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/alloc.h"
+#include "driver/session.h"
+#include "driver/settings.h"
+#include "env/discovery.h"
+#include "env/localemap.h"
+#include "env/textwidth.h"
+
+const char *const VERSION = "2.26";
+
+static const char NOTICE[] =
+    "Copyright (C) 2026 the Quorvex authors.\n"
+    "This program comes with no warranty, to the extent permitted by law.\n"
+    "You may redistribute copies of it under the terms of the MIT licence,\n"
+    "provided the copyright notice and the licence text go with every copy.";
+
+static int isset(const char *value) {
+  return value && *value;
+}
+
+// "Environment variable NAME set to 'value'" or "... not set".
+static void showvariable(const char *name) {
+  const char *value = getenv(name);
+  if (value)
+    printf("Environment variable %s set to '%s'\n", name, value);
+  else
+    printf("Environment variable %s not set\n", name);
+}
+
+// The main data file search, traced; its result becomes the first data file,
+// where the locale map search looks later.
+static void showunitsfilesearch() {
+  showvariable("UNITSFILE");
+  const char *env = getenv("UNITSFILE");
+  errno = 0;
+  char *file = findunitsfile(SEARCH_TRACE);
+  int err = errno;
+  unitsfiles[0] = file;
+  if (file) {
+    if (isset(env))
+      printf("Units data file is '%s'\n", file);
+    else
+      printf("Found data file '%s'\n", file);
+  } else if (err == 0 || !isset(env)) {
+    printf("*** Units data file not found ***\n");
+  } else {
+    printf("*** Units data file invalid: %s ***\n", strerror(err));
+  }
+}
+
+static void showpersonalfile() {
+  printf("\n");
+  showvariable("MYUNITSFILE");
+  int exists;
+  char *file = personalfile("MYUNITSFILE", personalname, 1, &exists);
+  int err = errno;
+  if (!file) {
+    printf("Personal units data file not found: no home directory\n");
+    return;
+  }
+  printf("Personal units data file is '%s'\n", file);
+  if (!exists) {
+    int byvariable = isset(getenv("MYUNITSFILE"));
+    if (homeerror && !byvariable)
+      printf("  (File invalid: %s)\n", homeerror);
+    else if (err == ENOENT && !byvariable)
+      printf("  (File does not exist)\n");
+    else
+      printf("  (File invalid: %s)\n", strerror(err));
+  }
+  free(file);
+}
+
+static void showlocalemapsearch() {
+  printf("\n");
+  showvariable("UNITSLOCALEMAP");
+  printf("Default locale map is '%s';\n  %s will search for this file\n",
+         LOCALEMAP_NAME, progname);
+  char *map = findlocalemap(SEARCH_TRACE);
+  if (map)
+    printf("Found locale map '%s'\n", map);
+  else
+    printf("*** Locale map not found ***\n");
+  free(map);
+}
+
+void versioninfo() {
+  if (settings.verbose == 0) {
+    printf("Quorvex version %s\n", VERSION);
+    return;
+  }
+  printf("Quorvex version %s\n%s, %s%s, locale %s", VERSION, "Without readline",
+         "with UTF-8", utf8active ? "" : " (disabled)", localename);
+  // The name before and after the map; at the info command the name has
+  // been mapped already and goes through the map once more.
+  char *map = findlocalemap(0);
+  if (map) {
+    remaplocale(map);
+    printf(" (%s)", localename);
+    free(map);
+  }
+  printf("\n");
+  if (!utf8active)
+    printf("To enable UTF-8: use a UTF-8 locale (for example LANG=C.UTF-8)\n");
+  if (settings.verbose == 2) {
+    if (!progpath)
+      free(getprogdir(progname, &progpath));  // only the path is wanted here
+    if (progpath)
+      printf("\n%s program is %s\n", progname, progpath);
+  }
+  printf("\n");
+  printf("Default units data file is '%s';\n  %s will search for this file\n",
+         UNITSFILE_NAME, progname);
+  if (settings.verbose < 2) {
+    printf("Default personal units file: %s\n", personalname);
+  } else {
+    showunitsfilesearch();
+    if (homeerror)
+      printf("\n%s\n", homeerror);
+    else
+      printf("\nHome directory is '%s'\n", homedir);
+    showpersonalfile();
+    showlocalemapsearch();
+  }
+  printf("\n%s\n\n", NOTICE);
+}

@@ -1,0 +1,233 @@
+// discovery.cc: where the program, its data, the home directory and the
+// personal units file are.
+#include "env/discovery.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "common/alloc.h"
+#include "env/platform.h"
+
+const char *const UNITSFILE_NAME = "definitions.units";
+
+char *progdir = nullptr;
+char *progpath = nullptr;
+char *datadir = nullptr;
+char *homedir = nullptr;
+char *homeerror = nullptr;
+const char *personalname = "unitdef.units";
+
+// A new text of a, b and c run together.
+static char *joinpath(const char *a, const char *b, const char *c,
+                      const char *tag) {
+  size_t lena = strlen(a), lenb = strlen(b), lenc = strlen(c);
+  char *path = static_cast<char *>(mustalloc(lena + lenb + lenc + 1, tag));
+  memcpy(path, a, lena);
+  memcpy(path + lena, b, lenb);
+  memcpy(path + lena + lenb, c, lenc + 1);
+  return path;
+}
+
+// Ends a message with the C library's text for err, as perror prints it.
+static void reporterror(int err) {
+  fprintf(stderr, "%s\n", strerror(err));
+}
+
+// Opens and closes path at once: 1 when it could be read, else 0 with errno set.
+static int canopen(const char *path) {
+  FILE *file = opennotdir(path, "r");
+  if (!file)
+    return 0;
+  fclose(file);
+  return 1;
+}
+
+FILE *opennotdir(const char *path, const char *mode) {
+  if (isdirectory(path)) {
+    errno = EISDIR;
+    return nullptr;
+  }
+  return fopen(path, mode);
+}
+
+void searchtrace(int err, const char *path) {
+  if (err == ENOENT)
+    printf("  Checking %s\n", path);
+  else
+    printf("  Checking %s: %s\n", path, strerror(err));
+}
+
+// The program's path worked out from argv0 when the system cannot name the
+// executable: argv0 itself when it holds a '/', else its first match on PATH.
+static char *searchpath(const char *argv0) {
+  if (strchr(argv0, '/'))
+    return dupstr(argv0, "(getprogdir)");
+  const char *env = getenv("PATH");
+  if (!env)
+    return nullptr;
+  for (const char *element = env;; element++) {
+    size_t len = strcspn(element, ":");
+    char *dir = dupnstr(element, len, "(getprogdir)");
+    char *candidate = joinpath(dir, len ? "/" : "", argv0, "(getprogdir)");
+    free(dir);
+    if (canopen(candidate))
+      return candidate;
+    free(candidate);
+    element += len;
+    if (!*element)
+      return nullptr;
+  }
+}
+
+char *getprogdir(const char *argv0, char **path) {
+  if (!argv0)
+    argv0 = "";
+  char *full = executablepath();
+  if (!full)
+    full = searchpath(argv0);
+  if (!full) {
+    fprintf(stderr, "%s: cannot find program directory\n", argv0);
+    exit(1);
+  }
+  *path = full;
+  const char *slash = strrchr(full, '/');
+  return dupnstr(full, slash ? slash - full + 1 : 0, "(getprogdir)");
+}
+
+void getdatadir() {
+  free(datadir);
+  datadir = nullptr;
+  if (!progdir || !*progdir)
+    return;
+  char *dir = dupstr(progdir, "(getdatadir)");
+  size_t len = strlen(dir);
+  if (dir[len - 1] == '/')
+    dir[--len] = 0;
+  char *slash = strrchr(dir, '/');
+  char *last = slash ? slash + 1 : dir;
+  if (strcasecmp(last, "bin") != 0) {
+    free(dir);
+    return;
+  }
+  *last = 0;
+  datadir = joinpath(dir, "share/units", "", "(getdatadir)");
+  free(dir);
+}
+
+char *findunitsfile(int mode) {
+  const char *env = getenv("UNITSFILE");
+  if (env && *env) {
+    if (canopen(env))
+      return dupstr(env, "(findunitsfile)");
+    int err = errno;
+    if (mode == SEARCH_REPORT) {
+      fprintf(stderr,
+              "%s: cannot open units file '%s' in environment variable "
+              "UNITSFILE.  ",
+              progname, env);
+      reporterror(err);
+    }
+    return nullptr;
+  }
+  if (!progdir) {
+    int err = errno;
+    if (mode == SEARCH_REPORT) {
+      fprintf(stderr,
+              "%s: cannot open units file '%s' and cannot find program "
+              "directory.\n",
+              progname, UNITSFILE_NAME);
+      reporterror(err);
+    }
+    return nullptr;
+  }
+  char *candidate = joinpath(progdir, UNITSFILE_NAME, "", "(findunitsfile)");
+  if (canopen(candidate))
+    return candidate;
+  if (mode == SEARCH_TRACE)
+    searchtrace(errno, candidate);
+  free(candidate);
+  if (datadir) {
+    candidate = joinpath(datadir, "/", UNITSFILE_NAME, "(findunitsfile)");
+    if (canopen(candidate))
+      return candidate;
+    if (mode == SEARCH_TRACE)
+      searchtrace(errno, candidate);
+    free(candidate);
+  }
+  if (mode == SEARCH_REPORT)
+    fprintf(stderr, "%s: cannot find units file '%s'\n", progname,
+            UNITSFILE_NAME);
+  return nullptr;
+}
+
+static int isset(const char *value) {
+  return value && *value;
+}
+
+// A new message made from a format holding one "%s" and the directory.
+static char *homemessage(const char *format, const char *dir) {
+  size_t size = strlen(format) + strlen(dir) + 1;
+  char *text = static_cast<char *>(mustalloc(size, "(findhome)"));
+  snprintf(text, size, format, dir);
+  return text;
+}
+
+char *findhome(char **error) {
+  const char *home = getenv("HOME");
+  const char *drive = getenv("HOMEDRIVE");
+  const char *path = getenv("HOMEPATH");
+  const char *profile = getenv("USERPROFILE");
+  char *dir;
+  if (isset(home))
+    dir = dupstr(home, "(findhome)");
+  else if (isset(drive) && isset(path))
+    dir = joinpath(drive, path, "", "(personalfile)");
+  else if (isset(profile))
+    dir = dupstr(profile, "(findhome)");
+  else {
+    *error = dupstr("no home directory", "(findhome)");
+    return nullptr;
+  }
+  if (!pathexists(dir))
+    *error = homemessage("Specified home directory '%s' does not exist", dir);
+  else if (!isdirectory(dir))
+    *error = homemessage("Specified home directory '%s' is not a directory", dir);
+  return dir;
+}
+
+char *personalfile(const char *envname, const char *filename,
+                   int returnmissing, int *exists) {
+  int opened = 0;
+  char *result = nullptr;
+  const char *env = envname ? getenv(envname) : nullptr;
+  if (isset(env)) {
+    if ((opened = canopen(env)) || returnmissing)
+      result = dupstr(env, "(personalfile)");
+    else {
+      int err = errno;
+      fprintf(stderr,
+              "%s: cannot open file '%s' specified in %s environment "
+              "variable: ",
+              progname, env, envname);
+      reporterror(err);
+    }
+  } else if (homedir && *homedir) {
+    const char *separator = strcmp(homedir, "/") ? "/" : "";
+    char *path = joinpath(homedir, separator, filename, "(personalfile)");
+    if ((opened = canopen(path)) || returnmissing)
+      result = path;
+    else {
+      int err = errno;
+      if (err == EACCES || err == EISDIR) {
+        fprintf(stderr, "%s: cannot open file '%s': ", progname, path);
+        reporterror(err);
+      }
+      free(path);
+    }
+  }
+  if (exists)
+    *exists = opened;
+  return result;
+}

@@ -1,0 +1,44 @@
+// discovery.h: finding the program's directory, the data directory, the
+// main data file, the home directory and the personal units file.
+#pragma once
+
+#include <cstdio>
+
+enum {
+  SEARCH_QUIET = -2,   // no messages
+  SEARCH_REPORT = -3,  // a failure is reported on standard error
+  SEARCH_TRACE = -4    // each failed candidate is traced on standard output
+};
+
+extern const char *const UNITSFILE_NAME;  // "definitions.units"
+
+extern char *progdir;     // ends with '/'; empty when argv[0] has no '/'
+extern char *progpath;
+extern char *datadir;     // present only for a program in a bin directory
+extern char *homedir;
+extern char *homeerror;
+extern const char *personalname;
+
+// fopen that refuses directories (errno EISDIR).
+FILE *opennotdir(const char *path, const char *mode);
+
+// "  Checking <path>" with the error text unless it is ENOENT.
+void searchtrace(int err, const char *path);
+
+// Sets *path to a copy of the program's full path and returns its directory;
+// ends the program when it cannot be found.
+char *getprogdir(const char *argv0, char **path);
+
+// Sets datadir from progdir.
+void getdatadir();
+
+// The path of the main data file, or null.
+char *findunitsfile(int mode);
+
+// The home directory, or null; may set *error.
+char *findhome(char **error);
+
+// The personal units file, or null; *exists becomes 1 only when it opened.
+// With returnmissing set the path is returned even when it cannot be opened.
+char *personalfile(const char *envname, const char *filename,
+                   int returnmissing, int *exists);

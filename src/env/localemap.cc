@@ -1,0 +1,155 @@
+// localemap.cc: finding the locale map file and translating the locale name
+// through it before the data files are read.
+#include "env/localemap.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/alloc.h"
+#include "driver/session.h"
+#include "env/discovery.h"
+#include "env/textwidth.h"
+
+const char *const LOCALEMAP_NAME = "locale_map.txt";
+
+// The longest map line used; the rest of a longer line is ignored.
+static const int MAXMAPLINE = 79;
+
+// Opens and closes path at once: 1 when it could be read, else 0 with errno set.
+static int canopen(const char *path) {
+  FILE *file = opennotdir(path, "r");
+  if (!file)
+    return 0;
+  fclose(file);
+  return 1;
+}
+
+// A new text of the first dirlen bytes of dir, sep and LOCALEMAP_NAME.
+static char *mapcandidate(const char *dir, size_t dirlen, const char *sep) {
+  size_t seplen = strlen(sep), namelen = strlen(LOCALEMAP_NAME);
+  char *path = static_cast<char *>(
+      mustalloc(dirlen + seplen + namelen + 1, "(findlocalemap)"));
+  memcpy(path, dir, dirlen);
+  memcpy(path + dirlen, sep, seplen);
+  memcpy(path + dirlen + seplen, LOCALEMAP_NAME, namelen + 1);
+  return path;
+}
+
+// 1 when candidate opens; otherwise traces it in trace mode and returns 0.
+static int trycandidate(const char *candidate, int mode) {
+  if (canopen(candidate))
+    return 1;
+  if (mode == SEARCH_TRACE)
+    searchtrace(errno, candidate);
+  return 0;
+}
+
+char *findlocalemap(int mode) {
+  const char *env = getenv("UNITSLOCALEMAP");
+  if (env && *env) {
+    if (canopen(env))
+      return dupstr(env, "(findlocalemap)");
+    int err = errno;
+    if (mode == SEARCH_REPORT) {
+      fprintf(stderr,
+              "%s: cannot open locale map '%s'\n  specified in UNITSLOCALEMAP "
+              "environment variable. ",
+              progname, env);
+      fprintf(stderr, "%s\n", strerror(err));
+    }
+    return nullptr;
+  }
+
+  if (canopen(LOCALEMAP_NAME))
+    return dupstr(LOCALEMAP_NAME, "(findlocalemap)");
+
+  if (!progdir) {
+    if (mode == SEARCH_REPORT) {
+      fprintf(stderr, "%s: cannot find locale map--program directory not set\n",
+              progname);
+      exit(1);
+    }
+    return nullptr;
+  }
+
+  char *candidate = mapcandidate(progdir, strlen(progdir), "");
+  if (trycandidate(candidate, mode))
+    return candidate;
+  free(candidate);
+  if (!datadir)
+    return nullptr;
+
+  char *indatadir = mapcandidate(datadir, strlen(datadir), "/");
+  if (trycandidate(indatadir, mode))
+    return indatadir;
+  // Beside the first data file, unless that is the data directory again.
+  char *found = nullptr;
+  if (unitsfiles[0]) {
+    const char *slash = strrchr(unitsfiles[0], '/');
+    size_t dirlen = slash ? slash - unitsfiles[0] + 1 : 0;
+    candidate = mapcandidate(unitsfiles[0], dirlen, "");
+    if (strcmp(candidate, indatadir) != 0 && trycandidate(candidate, mode))
+      found = candidate;
+    else
+      free(candidate);
+  }
+  free(indatadir);
+  return found;
+}
+
+// Reads one line of at most MAXMAPLINE characters into line (which has room
+// for MAXMAPLINE + 2 bytes), without its "\n" or "\r\n"; the rest of a longer
+// line is skipped.  0 at the end of the file.
+static int readmapline(FILE *file, char *line) {
+  int c = getc(file);
+  if (c == EOF)
+    return 0;
+  int len = 0;
+  int last = 0;  // the last character of the line, kept or not
+  for (; c != EOF && c != '\n'; c = getc(file)) {
+    if (len <= MAXMAPLINE)  // one spare, for a '\r' that may end the line
+      line[len++] = static_cast<char>(c);
+    last = c;
+  }
+  if (last == '\r' && len > 0 && line[len - 1] == '\r')
+    len--;
+  if (len > MAXMAPLINE)
+    len = MAXMAPLINE;
+  line[len] = 0;
+  return 1;
+}
+
+void remaplocale(const char *path) {
+  FILE *file = opennotdir(path, "r");
+  if (!file) {
+    int err = errno;
+    fprintf(stderr, "%s: cannot open locale map '%s'. ", progname, path);
+    fprintf(stderr, "%s\n", strerror(err));
+    return;
+  }
+  char *dash = strchr(localename, '-');
+  if (dash)
+    *dash = '_';
+
+  char line[MAXMAPLINE + 2];
+  while (readmapline(file, line)) {
+    char *comment = strchr(line, '#');
+    if (comment)
+      *comment = 0;
+    char *tab = strchr(line, '\t');
+    if (!tab)
+      continue;
+    *tab = 0;
+    char *value = tab + 1;
+    trimspaces(line);
+    if (strcmp(line, localename) != 0)
+      continue;
+    trimspaces(value);
+    // The old name may be the fixed fallback text, so it is not freed.
+    localename = dupstr(value, "(remaplocale)");
+    break;
+  }
+  fclose(file);
+}

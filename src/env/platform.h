@@ -1,0 +1,25 @@
+// platform.h: every Linux-specific query of the program, behind plain calls.
+#pragma once
+
+// The full path of the running program, as a new heap string, or null.
+char *executablepath();
+
+// 1 when path names an existing directory.
+int isdirectory(const char *path);
+
+// 1 when path exists (as anything).
+int pathexists(const char *path);
+
+// Visible rows of the terminal on standard output, or 20 when unknown.
+int consolerows();
+
+// Decides UTF-8 mode: sets the character-type locale from the environment
+// and reports whether its code set is UTF-8.
+int setuputf8locale();
+
+// The character-type locale's name, or null.
+const char *currentlocalename();
+
+// Runs the user's pager command on file, starting at line; the line and file
+// travel as arguments, never spliced into shell text.  The exit status.
+int runpager(const char *pager, int line, const char *file);

@@ -1,0 +1,263 @@
+// lexer.cc: cutting an expression into tokens, and rewriting typographic
+// operator characters to ASCII.
+#include "expr/lexer.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "algebra/tables.h"
+#include "common/alloc.h"
+#include "driver/session.h"
+#include "driver/settings.h"
+#include "expr/functions.h"
+
+static const char *const NUMBERSTART = ".0123456789";
+static const char *const DELIMITERS = ",~;+-*/|\t\n^ ()";
+
+static bool isnumberchar(char c) {
+  return c && strchr(NUMBERSTART, c);
+}
+
+static bool isdigit29(char c) {
+  return c >= '2' && c <= '9';
+}
+
+// "log" followed only by decimal digits worth at least 2 is a logarithm with
+// that base; log, log0 and log1 are not.
+static bool logbase(const char *name, double *base) {
+  if (strncmp(name, "log", 3) != 0 || !name[3])
+    return false;
+  for (const char *p = name + 3; *p; p++)
+    if (*p < '0' || *p > '9')
+      return false;
+  *base = strtod(name + 3, nullptr);
+  return *base >= 2;
+}
+
+// A final digit 2-9 is an exponent unless a '_' guards the run of digits,
+// '.' and ',' that ends the name.  Returns the exponent (1 for none) and
+// shortens name, or 0 when the name ends in two digits or '.' and a digit.
+static int digitsuffix(char *name, size_t len) {
+  if (!isdigit29(name[len - 1]))
+    return 1;
+  for (size_t i = len - 1; i > 0; i--) {
+    char c = name[i - 1];
+    if (c == '_')
+      return 1;
+    if (!(c == '.' || c == ',' || (c >= '0' && c <= '9')))
+      break;
+  }
+  if (len >= 2 && (name[len - 2] == '.' || (name[len - 2] >= '0' && name[len - 2] <= '9')))
+    return 0;
+  int exponent = name[len - 1] - '0';
+  name[len - 1] = 0;
+  return exponent;
+}
+
+int yylex(parsestate *state, tokenvalue *value) {
+  if (state->position == -1)
+    return TOK_END;
+  const char *text = state->text;
+  int pos = state->position;
+  while (text[pos] == ' ')
+    pos++;
+  state->position = pos;
+  char c = text[pos];
+  if (!c) {
+    state->position = -1;
+    return TOK_EOL;
+  }
+  if (c == '*' && text[pos + 1] == '*') {
+    state->position += 2;
+    return TOK_POWER;
+  }
+  switch (c) {
+    case '-':
+      state->position++;
+      return settings.minus ? TOK_MINUS : TOK_PRODMINUS;
+    case '*':
+      state->position++;
+      return settings.oldstar ? TOK_STARHIGH : TOK_STAR;
+    case '/':
+      state->position++;
+      return TOK_DIVIDE;
+    case '|':
+      state->position++;
+      return TOK_NUMDIV;
+    case '+':
+      state->position++;
+      return TOK_PLUS;
+    case '(':
+      state->position++;
+      return TOK_LPAREN;
+    case ')':
+      state->position++;
+      return TOK_RPAREN;
+    case ',':
+      state->position++;
+      return TOK_COMMA;
+    case '^':
+      state->position++;
+      return TOK_POWER;
+    case '~':
+      state->position++;
+      return TOK_INVERSE;
+    default:
+      break;
+  }
+
+  if (isnumberchar(c)) {
+    errno = 0;
+    char *end;
+    double number = strtod(text + pos, &end);
+    if (end > text + pos) {
+      state->position = static_cast<int>(end - text);
+      if (isnumberchar(*end))
+        return TOK_BADNUMBER;
+      if (!errno) {
+        value->number = number;
+        return TOK_NUMBER;
+      }
+      errno = 0;
+      return std::isinf(number) ? TOK_NUMOVERFLOW : TOK_NUMUNDERFLOW;
+    }
+  }
+
+  size_t len = strcspn(text + pos, DELIMITERS);
+  if (len == 0) {
+    printf("skipping invalid: '%c'\n", c);
+    state->position++;
+    return TOK_END;
+  }
+
+  if (c == '_' && (len == 1 || (len == 2 && isdigit29(text[pos + 1])))) {
+    state->position++;
+    if (!lastresultset)
+      return TOK_NOPREVIOUS;
+    unitvalue *u = getnewunit();
+    if (!u)
+      return TOK_MEMERROR;
+    copyunitvalue(u, &lastresult);
+    if (len == 2) {
+      expunit(u, text[pos + 1] - '0');
+      state->position++;
+    }
+    value->unit = u;
+    return TOK_UNIT;
+  }
+
+  char last = text[pos + len - 1];
+  if (c == '.') {
+    state->position++;
+    return TOK_END;
+  }
+  if (last == '.' || last == ',' || last == '_') {
+    state->position += static_cast<int>(len);
+    return TOK_END;
+  }
+
+  state->position += static_cast<int>(len);
+  char local[64];
+  char *name = len < sizeof local ? local : dupnstr(text + pos, len, "(yylex)");
+  if (name == local) {
+    memcpy(local, text + pos, len);
+    local[len] = 0;
+  }
+  int token = -1;
+  if (!strcmp(name, "sqrt")) {
+    token = TOK_SQRT;
+  } else if (!strcmp(name, "cuberoot")) {
+    token = TOK_CUBEROOT;
+  } else if (!strcmp(name, "per")) {
+    token = TOK_DIVIDE;
+  } else if (const builtinfunc *builtin = findbuiltin(name)) {
+    value->builtin = builtin;
+    token = TOK_BUILTIN;
+  } else if (logbase(name, &value->base)) {
+    token = TOK_LOG;
+  } else if (const unitvalue *bound = findparameter(name)) {
+    unitvalue *u = getnewunit();
+    if (u) {
+      copyunitvalue(u, bound);
+      value->unit = u;
+      token = TOK_UNIT;
+    } else {
+      token = TOK_MEMERROR;
+    }
+  } else if (funcentry *fn = findfunction(name)) {
+    value->function = fn;
+    token = TOK_FUNCTION;
+  }
+  if (token < 0) {
+    int exponent = digitsuffix(name, len);
+    if (!exponent) {
+      token = TOK_DIGITSUFFIX;
+    } else if (unitvalue *u = getnewunit()) {
+      for (int i = 0; i < exponent; i++)
+        u->numerator[i] = dupstr(name, "(yylex)");
+      u->numerator[exponent] = nullptr;
+      value->unit = u;
+      token = TOK_UNIT;
+    } else {
+      token = TOK_MEMERROR;
+    }
+  }
+  if (name != local)
+    free(name);
+  return token;
+}
+
+namespace {
+
+// One typographic character and its ASCII replacement (0: removed).
+struct rewrite {
+  const char *utf8;
+  char ascii;
+};
+
+// Applied one after another, each to the result of those before it.
+const rewrite rewrites[] = {
+    {"\u2012", '-'}, {"\u2013", '-'}, {"\u2212", '-'},
+    {"\u00d7", '*'}, {"\u2a09", '*'}, {"\u00b7", '*'}, {"\u22c5", '*'},
+    {"\u00f7", '/'}, {"\u2215", '/'},
+    {"\u2044", '|'},
+    {"\u00a0", ' '}, {"\u1680", ' '}, {"\u2000", ' '}, {"\u2001", ' '},
+    {"\u2002", ' '}, {"\u2003", ' '}, {"\u2004", ' '}, {"\u2005", ' '},
+    {"\u2006", ' '}, {"\u2007", ' '}, {"\u2008", ' '}, {"\u2009", ' '},
+    {"\u200a", ' '}, {"\u202f", ' '}, {"\u205f", ' '}, {"\u3000", ' '},
+    {"\u200b", 0}, {"\u200c", 0},
+};
+
+}  // namespace
+
+void normalizeoperators(char *text) {
+  bool ascii = true;
+  for (const char *p = text; *p; p++)
+    if (static_cast<unsigned char>(*p) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  if (ascii)
+    return;
+  for (const rewrite &row : rewrites) {
+    size_t seqlen = strlen(row.utf8);
+    char *found = strstr(text, row.utf8);
+    if (!found)
+      continue;
+    char *out = found;
+    const char *in = found;
+    while (*in) {
+      if (!strncmp(in, row.utf8, seqlen)) {
+        if (row.ascii)
+          *out++ = row.ascii;
+        in += seqlen;
+      } else {
+        *out++ = *in++;
+      }
+    }
+    *out = 0;
+  }
+}

@@ -1,0 +1,55 @@
+// lexer.h: cutting an expression into tokens, and rewriting typographic
+// operator characters to ASCII.
+#pragma once
+
+#include "expr/grammar.h"
+
+struct builtinfunc;
+struct funcentry;
+
+enum token {
+  TOK_END,  // the end marker: after TOK_EOL, and for rejected input
+  TOK_EOL,
+  TOK_NUMBER,
+  TOK_UNIT,
+  TOK_BUILTIN,
+  TOK_LOG,
+  TOK_FUNCTION,
+  TOK_POWER,
+  TOK_STARHIGH,
+  TOK_STAR,
+  TOK_DIVIDE,
+  TOK_NUMDIV,
+  TOK_SQRT,
+  TOK_CUBEROOT,
+  TOK_PLUS,
+  TOK_MINUS,
+  TOK_PRODMINUS,
+  TOK_INVERSE,
+  TOK_LPAREN,
+  TOK_COMMA,
+  TOK_RPAREN,
+  TOK_BADNUMBER,
+  TOK_NUMOVERFLOW,
+  TOK_NUMUNDERFLOW,
+  TOK_DIGITSUFFIX,
+  TOK_NOPREVIOUS,
+  TOK_MEMERROR,
+  TOKENCOUNT
+};
+
+// The value a token carries.
+union tokenvalue {
+  double number;
+  unitvalue *unit;              // TOK_UNIT: a parser-held value
+  const builtinfunc *builtin;   // TOK_BUILTIN
+  double base;                  // TOK_LOG: the logarithm base
+  funcentry *function;          // TOK_FUNCTION
+  arglist *args;                // argument lists inside the parser
+};
+
+// The next token of state->text; its value goes to *value.
+int yylex(parsestate *state, tokenvalue *value);
+
+// Rewrites typographic operator and space characters to ASCII in place.
+void normalizeoperators(char *text);

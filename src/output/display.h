@@ -1,0 +1,29 @@
+// display.h: the conversion display, the conformability error and the
+// definition display.
+#pragma once
+
+#include "algebra/unitvalue.h"
+
+// Printed before every definition display: "        Definition: ", or ""
+// when compact output was chosen at start-up.
+extern const char *definitionprefix;
+
+// Characters that make a unit text begin with a number.
+extern const char *const numberchars;
+
+// The reduced form of u (as buildunitstr writes it), without a newline.
+void printunitvalue(const unitvalue *u);
+
+// number followed by unittext, as a verbose conversion writes them.
+void printfactorunit(double number, const char *unittext);
+
+// The factor and its reciprocal, a reciprocal conversion, or the
+// conformability error (then -1).
+int printconversion(const char *havetext, const unitvalue *have,
+                    const char *wanttext, const unitvalue *want);
+
+void printnonconformable(const char *havetext, const unitvalue *have,
+                         const char *wanttext, const unitvalue *want);
+
+// The definition chain of havetext and the reduced form of have.
+void showdefinition(const char *havetext, const unitvalue *have);

@@ -1,0 +1,232 @@
+// numformat.cc: builds the numeric output format, checks formats typed by
+// the user against what the C library can print, and tests displayed rounding.
+#include "output/numformat.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/alloc.h"
+#include "driver/settings.h"
+
+char savedtype = 0;
+
+// Room for "gGeEf", "F", "aA" and the terminator.
+static char types[9] = "gGeEf";
+static int probed = 0;
+static int groupingsupported = 0;
+
+// Asks the C library once which optional conversions it really performs:
+// %F, %a, and the digit-grouping flag (which a library may accept but
+// ignore, as glibc does in the C locale).
+static void probelibrary() {
+  if (probed)
+    return;
+  probed = 1;
+  char text[64];
+  int len = snprintf(text, sizeof text, "%.1F", 1.2);
+  if (len == 3 && text[0] == '1' && text[2] == '2')
+    strcat(types, "F");
+  snprintf(text, sizeof text, "%.0a", 2.0);
+  if (!strcmp(text, "0x1p+1"))
+    strcat(types, "aA");
+  len = snprintf(text, sizeof text, "%'.0f", 1234.0);
+  groupingsupported = len >= 3 && text[0] == '1' && text[2] == '2';
+}
+
+const char *validtypes() {
+  probelibrary();
+  return types;
+}
+
+static int isasciiletterordigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= '0' && c <= '9');
+}
+
+static int isdecimaldigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Reads a decimal number at *text and moves past it; a run of digits too
+// long for an int gives INT_MAX rather than wrapping.
+static int readdecimal(const char **text) {
+  int value = 0;
+  for (; isdecimaldigit(**text); ++*text) {
+    int digit = **text - '0';
+    value = value > (INT_MAX - digit) / 10 ? INT_MAX : value * 10 + digit;
+  }
+  return value;
+}
+
+int parsenumformat() {
+  probelibrary();
+  const char *text = settings.format;
+  int errors = 0;
+
+  if (text[0] != '%') {
+    fprintf(stderr, "%s: number format specification must start with '%%'\n",
+            progname);
+    errors++;
+  } else if (strrchr(text, '%') != text) {
+    fprintf(stderr,
+            "%s: only one '%%' allowed in number format specification\n",
+            progname);
+    errors++;
+  }
+
+  const char *dot = strchr(text, '.');
+  if (dot && strrchr(text, '.') != dot) {
+    fprintf(stderr,
+            "%s: only one '.' allowed in number format specification\n",
+            progname);
+    errors++;
+  }
+
+  // The flags follow the first character, whatever that character is.
+  const char *flags = text[0] ? text + 1 : text;
+  size_t nflags = strspn(flags, "+-# 0'");
+  for (size_t i = 0; i < nflags; i++) {
+    if (flags[i] == '\'' && !groupingsupported) {
+      fprintf(stderr, "%s: digit-grouping flag (') not supported\n", progname);
+      errors++;
+    }
+  }
+
+  const char *modifier = strstr(text, "hh");
+  if (!modifier)
+    modifier = strstr(text, "ll");
+  if (modifier) {
+    fprintf(stderr, "%s: type length modifier (%.2s) not supported\n",
+            progname, modifier);
+    errors++;
+  } else if ((modifier = strpbrk(text, "hjLltz")) != nullptr) {
+    fprintf(stderr, "%s: type length modifier (%c) not supported\n", progname,
+            *modifier);
+    errors++;
+  }
+
+  const char *rest = flags + nflags;
+  for (const char *p = rest; *p; p++) {
+    if (!isasciiletterordigit(*p) && *p != '.') {
+      fprintf(stderr, "%s: invalid character (%c) in width, precision, or type\n",
+              progname, *p);
+      errors++;
+      break;
+    }
+  }
+
+  int width = 0;
+  int precision = 6;  // what printf uses when no precision is written
+  char type = 0;
+  if (!errors) {
+    const char *p = rest;
+    width = readdecimal(&p);
+    if (*p == '.') {
+      p++;
+      precision = readdecimal(&p);  // a bare '.' means 0, as in printf
+    }
+    type = *p;
+    if (!type) {
+      fprintf(stderr, "%s: missing format type\n", progname);
+      errors++;
+    } else if (strchr(types, type)) {
+      if (p[1]) {
+        fprintf(stderr, "%s: invalid character(s) (%s) after format type\n",
+                progname, p + 1);
+        errors++;
+      }
+    } else {
+      fprintf(stderr, "%s: invalid format type (%c)--valid types are [%s]\n",
+              progname, type, types);
+      errors++;
+    }
+    // printf treats a zero precision of %g as one significant digit.
+    if (precision == 0 && (type == 'g' || type == 'G'))
+      precision = 1;
+  }
+
+  if (errors) {
+    fprintf(stderr, "%s: invalid number format specification (%s)\n",
+            progname, text);
+    fprintf(stderr, "%s: valid specification is %%[flags][width][.precision]type\n",
+            progname);
+    return -1;
+  }
+
+  char *newflags = dupnstr(flags, nflags, "(parsenumformat)");
+  free(settings.formatflags);
+  settings.formatflags = newflags;
+  settings.formatwidth = width;
+  settings.digits = precision;
+  settings.formattype = type;
+  return 0;
+}
+
+void setnumformat() {
+  const char *flags = settings.formatflags;
+  int width = settings.formatwidth;
+  int len = width > 0
+                ? snprintf(nullptr, 0, "%%%s%d.%d%c", flags, width,
+                           settings.digits, settings.formattype)
+                : snprintf(nullptr, 0, "%%%s.%d%c", flags, settings.digits,
+                           settings.formattype);
+  char *built = static_cast<char *>(mustalloc(len + 1, "(setnumformat)"));
+  if (width > 0)
+    snprintf(built, len + 1, "%%%s%d.%d%c", flags, width, settings.digits,
+             settings.formattype);
+  else
+    snprintf(built, len + 1, "%%%s.%d%c", flags, settings.digits,
+             settings.formattype);
+  free(settings.format);
+  settings.format = built;
+}
+
+void setsignificantdigits(int n) {
+  settings.digits = isexponential() ? n - 1 : n;
+  setnumformat();
+}
+
+int significantdigits() {
+  return isexponential() ? settings.digits + 1 : settings.digits;
+}
+
+void setexponential(int on) {
+  if ((on != 0) == (isexponential() != 0))
+    return;
+  if (on) {
+    savedtype = settings.formattype;
+    if (savedtype == 'g' || savedtype == 'G')
+      settings.digits--;  // one digit moves in front of the point
+    settings.formattype = 'e';
+  } else {
+    settings.formattype = savedtype ? savedtype : 'g';
+    if (settings.formattype == 'g' || settings.formattype == 'G')
+      settings.digits++;
+  }
+  setnumformat();
+}
+
+int round_to_displayed(double target, double value, int *notinteger) {
+  if (!std::isfinite(value)) {
+    if (notinteger)
+      *notinteger = 1;
+    return 0;
+  }
+  // Measuring first gives room for any width, precision or grouping.
+  int len = snprintf(nullptr, 0, settings.format, value);
+  if (len < 0) {  // a width or precision beyond what printf can produce
+    if (notinteger)
+      *notinteger = 1;
+    return 0;
+  }
+  char *text = static_cast<char *>(mustalloc(len + 1, "(round_to_displayed)"));
+  snprintf(text, len + 1, settings.format, value);
+  if (notinteger)
+    *notinteger = text[strspn(text, "0123456789")] != 0;
+  int same = strtod(text, nullptr) == target;
+  free(text);
+  return same;
+}

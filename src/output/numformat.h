@@ -1,0 +1,36 @@
+// numformat.h: the numeric output format: building it from its parts,
+// checking a user's printf format, and the displayed-rounding test.
+#pragma once
+
+// The type that was in force when exponential output was last switched on.
+extern char savedtype;
+
+// Upper limit of significant digits for the e, E, g and G types.
+const int MAXDIGITS = 15;
+
+// The accepted conversion types: "gGeEf", plus F and aA where the C library
+// supports them.  Probed once.
+const char *validtypes();
+
+// Checks the candidate text in settings.format.  0 when acceptable (flags,
+// width, digits and type are taken from it); -1 after printing why not, with
+// the other parts left as they were.
+int parsenumformat();
+
+// Rebuilds settings.format from flags, width, digits and type.
+void setnumformat();
+
+// Sets n significant digits (n >= 1, already limited for e/E/g/G) and
+// rebuilds the format.
+void setsignificantdigits(int n);
+
+// The number of significant digits the user sees: digits, plus 1 for e and E.
+int significantdigits();
+
+// Switches exponential output on (1) or off (0); no change when already so.
+void setexponential(int on);
+
+// 1 when value printed with the format reads back as exactly target.  When
+// notinteger is given it becomes 1 if the printed text has any character
+// other than the digits 0-9.
+int round_to_displayed(double target, double value, int *notinteger);

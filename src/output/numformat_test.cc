@@ -1,0 +1,289 @@
+// numformat_test.cc: building, checking and switching the numeric output
+// format, and the displayed-rounding test.
+#include "output/numformat.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/alloc.h"
+#include "driver/settings.h"
+
+namespace {
+
+// Each test starts from the default settings with the default format built,
+// and gives the settings, the program name and savedtype back afterwards.
+class numformattest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved = settings;
+    savedprogname = progname;
+    oldsavedtype = savedtype;
+    progname = "quorvex";
+    savedtype = 0;
+    setdefaults();
+    setnumformat();
+  }
+  void TearDown() override {
+    free(settings.format);
+    free(settings.formatflags);
+    settings = saved;
+    progname = savedprogname;
+    savedtype = oldsavedtype;
+  }
+
+  // Offers text as a user format the way the set command does, returning
+  // the result and what went to standard error.
+  int tryformat(const char *text, std::string *messages) {
+    char *old = settings.format;
+    settings.format = dupstr(text, nullptr);
+    testing::internal::CaptureStderr();
+    int result = parsenumformat();
+    *messages = testing::internal::GetCapturedStderr();
+    if (result == 0) {
+      free(old);
+    } else {
+      free(settings.format);
+      settings.format = old;
+    }
+    return result;
+  }
+
+  settingsrecord saved;
+  const char *savedprogname;
+  char oldsavedtype;
+};
+
+const char CLOSING[] =
+    "quorvex: valid specification is %[flags][width][.precision]type\n";
+
+TEST_F(numformattest, buildsfromparts) {
+  EXPECT_STREQ("%.8g", settings.format);
+
+  static const struct {
+    const char *flags;
+    int width, digits;
+    char type;
+    const char *format;
+  } cases[] = {
+      {"+", 12, 3, 'f', "%+12.3f"},
+      {"-0", 0, 4, 'e', "%-0.4e"},
+      {"", -5, 2, 'G', "%.2G"},  // a width below 1 is left out
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.format);
+    free(settings.formatflags);
+    settings.formatflags = dupstr(c.flags, nullptr);
+    settings.formatwidth = c.width;
+    settings.digits = c.digits;
+    settings.formattype = c.type;
+    setnumformat();
+    EXPECT_STREQ(c.format, settings.format);
+  }
+}
+
+TEST_F(numformattest, significantdigits) {
+  // The caller has already lowered requests above the limit for e/E/g/G.
+  static const struct {
+    char type;
+    int n, digits;
+    const char *format;
+  } cases[] = {
+      {'g', 8, 8, "%.8g"}, {'e', 8, 7, "%.7e"},   {'g', 15, 15, "%.15g"},
+      {'e', 15, 14, "%.14e"}, {'E', 1, 0, "%.0E"}, {'f', 20, 20, "%.20f"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.format);
+    settings.formattype = c.type;
+    setsignificantdigits(c.n);
+    EXPECT_EQ(c.digits, settings.digits);
+    EXPECT_STREQ(c.format, settings.format);
+    EXPECT_EQ(c.n, significantdigits());
+  }
+}
+
+TEST_F(numformattest, acceptsformats) {
+  static const struct {
+    const char *text;
+    const char *flags;
+    int width, digits;
+    char type;
+  } cases[] = {
+      {"%.0g", "", 0, 1, 'g'},        {"%.f", "", 0, 0, 'f'},
+      {"%f", "", 0, 6, 'f'},          {"%10.3e", "", 10, 3, 'e'},
+      {"%-+8.2f", "-+", 8, 2, 'f'},   {"%# 012.4G", "# 0", 12, 4, 'G'},
+      {"%.3F", "", 0, 3, 'F'},        {"%.5a", "", 0, 5, 'a'},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string messages;
+    ASSERT_EQ(0, tryformat(c.text, &messages));
+    EXPECT_EQ("", messages);
+    EXPECT_STREQ(c.text, settings.format);  // kept as typed, not rebuilt
+    EXPECT_STREQ(c.flags, settings.formatflags);
+    EXPECT_EQ(c.width, settings.formatwidth);
+    EXPECT_EQ(c.digits, settings.digits);
+    EXPECT_EQ(c.type, settings.formattype);
+  }
+}
+
+TEST_F(numformattest, rejectsformats) {
+  static const struct {
+    const char *text;
+    const char *messages;  // before the two closing lines
+  } cases[] = {
+      {"5.3g", "quorvex: number format specification must start with '%'\n"},
+      {"", "quorvex: number format specification must start with '%'\n"},
+      {"%g%",
+       "quorvex: only one '%' allowed in number format specification\n"
+       "quorvex: invalid character (%) in width, precision, or type\n"},
+      {"%5.2.1f",
+       "quorvex: only one '.' allowed in number format specification\n"},
+      {"%lf", "quorvex: type length modifier (l) not supported\n"},
+      {"%Lg", "quorvex: type length modifier (L) not supported\n"},
+      {"%hhd", "quorvex: type length modifier (hh) not supported\n"},
+      {"%.3zlg", "quorvex: type length modifier (z) not supported\n"},
+      {"%.3", "quorvex: missing format type\n"},
+      {"%8", "quorvex: missing format type\n"},
+      {"%.3gx", "quorvex: invalid character(s) (x) after format type\n"},
+      {"%.3g 5", "quorvex: invalid character ( ) in width, precision, or type\n"},
+      {"%.3k",
+       "quorvex: invalid format type (k)--valid types are [gGeEfFaA]\n"},
+      {"%.3d",
+       "quorvex: invalid format type (d)--valid types are [gGeEfFaA]\n"},
+      // Every check runs, so one text can collect several complaints.
+      {"x.1.2ll%",
+       "quorvex: number format specification must start with '%'\n"
+       "quorvex: only one '.' allowed in number format specification\n"
+       "quorvex: type length modifier (ll) not supported\n"
+       "quorvex: invalid character (%) in width, precision, or type\n"},
+  };
+
+  // A previous user format whose parts differ from every default.
+  std::string messages;
+  ASSERT_EQ(0, tryformat("%+10.3e", &messages));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(-1, tryformat(c.text, &messages));
+    EXPECT_EQ(std::string(c.messages) +
+                  "quorvex: invalid number format specification (" + c.text +
+                  ")\n" + CLOSING,
+              messages);
+    EXPECT_STREQ("%+10.3e", settings.format);
+    EXPECT_STREQ("+", settings.formatflags);
+    EXPECT_EQ(10, settings.formatwidth);
+    EXPECT_EQ(3, settings.digits);
+    EXPECT_EQ('e', settings.formattype);
+  }
+}
+
+TEST_F(numformattest, groupingflagfollowsthelibrary) {
+  // The grouping flag is honoured only where the C library groups the
+  // digits; glibc does not in the C locale the tests run in.
+  char grouped[32];
+  snprintf(grouped, sizeof grouped, "%'.0f", 1234.0);
+  std::string messages;
+  if (grouped[0] == '1' && grouped[1] && grouped[2] == '2') {
+    ASSERT_EQ(0, tryformat("%'.2f", &messages));
+    EXPECT_EQ("", messages);
+    EXPECT_STREQ("'", settings.formatflags);
+  } else {
+    EXPECT_STREQ("1234", grouped);
+    EXPECT_EQ(-1, tryformat("%''.2f", &messages));
+    EXPECT_EQ(
+        "quorvex: digit-grouping flag (') not supported\n"
+        "quorvex: digit-grouping flag (') not supported\n"
+        "quorvex: invalid number format specification (%''.2f)\n" +
+            std::string(CLOSING),
+        messages);
+    EXPECT_STREQ("", settings.formatflags);
+    EXPECT_STREQ("%.8g", settings.format);
+  }
+}
+
+TEST_F(numformattest, roundtodisplayed) {
+  static const struct {
+    const char *format;
+    double target, value;
+    int same, notinteger;
+  } cases[] = {
+      {"%.8g", 1, 0.999999999, 1, 0},
+      {"%.12g", 1, 0.999999999, 0, 1},
+      {"%.8g", 3, 3, 1, 0},
+      {"%.8g", 2.5, 2.5, 1, 1},
+      {"%.8g", -3, -3, 1, 1},
+      {"%.8g", 0, 1e-20, 0, 1},
+      {"%.3f", 0, 1e-20, 1, 1},           // prints 0.000
+      {"%6.0f", 42, 42, 1, 1},            // blanks of the field width
+      {"%.7e", 1e5, 100000.0004, 1, 1},
+      {"%.2f", 1e300, 1e300, 1, 1},       // over 300 characters
+      {"%400.1f", 7, 7, 1, 1},
+      {"%.8g", 0, INFINITY, 0, 1},
+      {"%.8g", 0, -INFINITY, 0, 1},
+      {"%.8g", 0, NAN, 0, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.value));
+    free(settings.format);
+    settings.format = dupstr(c.format, nullptr);
+    int notinteger = -1;
+    EXPECT_EQ(c.same, round_to_displayed(c.target, c.value, &notinteger));
+    EXPECT_EQ(c.notinteger, notinteger);
+    EXPECT_EQ(c.same, round_to_displayed(c.target, c.value, nullptr));
+  }
+}
+
+TEST_F(numformattest, exponentialonandoff) {
+  static const struct {
+    const char *start;
+    const char *on;
+    char saved;
+  } cases[] = {
+      {"%.8g", "%.7e", 'g'},
+      {"%.4f", "%.4e", 'f'},
+      {"%.5G", "%.4e", 'G'},
+      {"%+10.3f", "%+10.3e", 'f'},  // typed flags and width survive
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.start);
+    std::string messages;
+    ASSERT_EQ(0, tryformat(c.start, &messages));
+    savedtype = 0;
+    setexponential(1);
+    EXPECT_STREQ(c.on, settings.format);
+    EXPECT_EQ(c.saved, savedtype);
+    setexponential(1);
+    EXPECT_STREQ(c.on, settings.format);
+    EXPECT_EQ(c.saved, savedtype);
+    setexponential(0);
+    EXPECT_STREQ(c.start, settings.format);
+    EXPECT_EQ(c.saved, settings.formattype);
+  }
+}
+
+TEST_F(numformattest, exponentialunchangedwhenalreadyso) {
+  // A typed format is left exactly as typed, not rebuilt, when the switch
+  // asks for the state already in force.
+  std::string messages;
+  ASSERT_EQ(0, tryformat("%.0g", &messages));
+  setexponential(0);
+  setexponential(0);
+  EXPECT_STREQ("%.0g", settings.format);
+  EXPECT_EQ(1, settings.digits);
+
+  ASSERT_EQ(0, tryformat("%.3E", &messages));
+  savedtype = 'f';
+  setexponential(1);
+  EXPECT_STREQ("%.3E", settings.format);
+  EXPECT_EQ('f', savedtype);
+
+  // With no type saved, switching off falls back to g.
+  savedtype = 0;
+  setexponential(0);
+  EXPECT_STREQ("%.4g", settings.format);
+}
+
+}  // namespace

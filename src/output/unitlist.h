@@ -1,0 +1,24 @@
+// unitlist.h: conversion to unit lists such as ft;in, and named unit lists.
+#pragma once
+
+#include "algebra/unitvalue.h"
+
+struct unitlistentry;
+
+// Caret column that makes validateunitlist silent.
+const int SILENTCHECK = -2;
+
+// 0 when the list is usable, 1 after an error (printed unless col is
+// SILENTCHECK).
+int validateunitlist(char *list, int col);
+
+// Trims *text; a unit-list name is replaced by the list's definition (in the
+// caller's buffer of *size bytes when size is given).  1 when that
+// definition holds errors.
+int replacealias(char **text, int *size);
+
+// Shows have as a sum over the list's units; 0, or 1 after an error display.
+int convertunitlist(char *havetext, const unitvalue *have, char *list);
+
+// "unit list, " and the list's definition.
+void describeunitlist(const unitlistentry *entry);

@@ -1,0 +1,4 @@
+// check.h: checking every definition of the database.
+#pragma once
+
+void checkunits(int verbose);
