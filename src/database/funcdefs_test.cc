@@ -257,7 +257,8 @@ TEST_F(funcdefs, refusals) {
       {"qfr2(x)", "units=[m] domain=[1 2] x",
        "quorvex: interval missing its comma in definition of 'qfr2' in "
        "'fn.units' line 7\n"},
-      {"qfr2(x)", "units=[m] domain= z[1,2] x",
+      // Once an error is counted the endpoints are no longer compared.
+      {"qfr2(x)", "units=[m] domain= z[2,1] x",
        "quorvex: unexpected characters (z) before '[' in definition of 'qfr2' "
        "in 'fn.units' line 7\n"},
       {"qfr2(x)", "units=[m] domain=x",

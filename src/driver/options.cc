@@ -311,7 +311,8 @@ int processargs(int argc, char **argv, char **havetext, char **wanttext) {
   if (settings.check) {
     if (optind == argc)
       return 1;
-    fprintf(stderr, "Too many arguments (arguments are not allowed with -c).\n");
+    fprintf(stderr,
+            "Too many arguments (arguments are not allowed with -c).\n");
     usageerror();
   }
 

@@ -360,7 +360,8 @@ TEST_F(options_args, errors) {
     const char *message;
   } cases[] = {
       {{"3", "ft", "cm"}, "Too many arguments (maybe you need quotes).\n"},
-      {{"-c", "m"}, "Too many arguments (arguments are not allowed with -c).\n"},
+      {{"-c", "m"},
+       "Too many arguments (arguments are not allowed with -c).\n"},
       {{"--conformable", "m", "ft"},
        "Too many arguments (only one unit expression allowed with "
        "'--conformable').\n"},
@@ -471,7 +472,8 @@ TEST_F(options_usage, text) {
   EXPECT_EQ("    -h, --help           show this help and exit", lines[4]);
   EXPECT_EQ(" (default: 8)", lines[9].substr(lines[9].size() - 13));
   EXPECT_EQ(" (default: %.8g)", lines[20].substr(lines[20].size() - 16));
-  EXPECT_EQ(systems + "gauss[ian],esu,emu,hlu,natural,natural-gauss,", lines[32]);
+  EXPECT_EQ(systems + "gauss[ian],esu,emu,hlu,natural,natural-gauss,",
+            lines[32]);
   EXPECT_EQ(systems + "hartree,planck,planck-red,si", lines[33]);
 
   EXPECT_EQ("", lines[36]);

@@ -17,7 +17,8 @@ const char *const LOCALEMAP_NAME = "locale_map.txt";
 // The longest map line used; the rest of a longer line is ignored.
 static const int MAXMAPLINE = 79;
 
-// Opens and closes path at once: 1 when it could be read, else 0 with errno set.
+// Opens and closes path at once: 1 when it could be read, else 0 with errno
+// set.
 static int canopen(const char *path) {
   FILE *file = opennotdir(path, "r");
   if (!file)
@@ -147,8 +148,7 @@ void remaplocale(const char *path) {
     if (strcmp(line, localename) != 0)
       continue;
     trimspaces(value);
-    // The old name may be the fixed fallback text, so it is not freed.
-    localename = dupstr(value, "(remaplocale)");
+    replacelocalename(dupstr(value, "(remaplocale)"));
     break;
   }
   fclose(file);

@@ -15,7 +15,7 @@ static char fallbacklocale[] = "en_US";
 int utf8active = 0;
 char *localename = fallbacklocale;
 
-static void replacelocalename(char *name) {
+void replacelocalename(char *name) {
   if (localename != fallbacklocale)
     free(localename);
   localename = name;

@@ -10,6 +10,9 @@ extern char *localename;
 // Start-up: decides UTF-8 mode, sets the C library's locale and localename.
 void setuplocale();
 
+// Makes name, a heap text, the locale name; the old one is freed.
+void replacelocalename(char *name);
+
 // Replaces localename by a copy of name cut at its first '.'.
 void setlocalename(const char *name);
 

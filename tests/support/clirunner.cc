@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -28,7 +29,7 @@ enum { EXIT_PASS = 0, EXIT_CASEFAILED = 1, EXIT_BADINPUT = 2 };
 const double DEFAULTTIMEOUT = 10;      // seconds
 const double MAXTIMEOUT = 3600;
 const double DRAINGRACE = 1;           // seconds to collect output after a kill
-const size_t MAXCAPTURE = 16 << 20;    // bytes kept of each output stream
+const size_t MAXCAPTURE = 4 << 20;     // bytes kept of each output stream
 const int CONTEXTLINES = 3;            // unchanged lines shown around a difference
 const int MAXDIFFLINES = 200;          // lines of one diff before it is cut short
 const size_t MAXDIFFCELLS = 4000000;   // beyond this the diff pairs lines by position
@@ -538,6 +539,7 @@ struct runresult {
   std::string out, err;
   int waitstatus = 0;
   bool timedout = false;
+  bool heldopen = false;  // the timeout came after the program's own exit
   bool truncated = false;
   std::string starterror;  // why the program could not be started
 };
@@ -589,13 +591,12 @@ static void feed(int *fd, const std::string &input, size_t *written) {
     closefd(fd);
 }
 
-// Runs program as run describes (its argv and environment exactly, in its
-// folder), writing its input while collecting its standard output and error,
-// so that no amount of either can stall it.  The program leads its own process group, and the whole
-// group is killed when it outlives timeout or when the case ends, so no
-// background process it leaves can disturb the next case.
-static runresult runprogram(const std::string &program, const invocation &run,
-                            double timeout) {
+// Runs program as run describes (exactly its argv and environment, in its
+// folder), writing the input while collecting standard output and error, so
+// that no amount of either can stall it.  The program leads its own process
+// group, and the whole group is killed when it outlives timeout or when the
+// case ends, so no background process it leaves can disturb the next case.
+static runresult runprogram(const std::string &program, const invocation &run, double timeout) {
   runresult result;
   const std::string &dir = run.dir, &input = run.input;
   std::vector<char *> args, env;
@@ -618,8 +619,11 @@ static runresult runprogram(const std::string &program, const invocation &run,
   }
   if (pid == 0) {
     // The program starts as if from a clean shell: default signal actions,
-    // nothing blocked, its own process group.
+    // nothing blocked, its own process group.  A crash leaves no core file in
+    // the case folder.
     setpgid(0, 0);
+    struct rlimit nocore = {0, 0};
+    setrlimit(RLIMIT_CORE, &nocore);
     for (int sig = 1; sig < NSIG; sig++)
       signal(sig, SIG_DFL);
     sigset_t none;
@@ -678,6 +682,7 @@ static runresult runprogram(const std::string &program, const invocation &run,
     double left = deadline - monotonic();
     if (!killed && (left <= 0 || stopsignal)) {
       result.timedout = !stopsignal;
+      result.heldopen = exited;
       kill(-pid, SIGKILL);
       killed = true;
       closefd(&infd);
@@ -842,7 +847,8 @@ static std::vector<diffstep> diff(const std::vector<expectline> &want,
     for (size_t i = a; i-- > 0;)
       for (size_t j = b; j-- > 0;) {
         same[i * b + j] = matches(want[head + i], got[head + j]);
-        lcs(i, j) = same[i * b + j] ? lcs(i + 1, j + 1) + 1 : std::max(lcs(i + 1, j), lcs(i, j + 1));
+        lcs(i, j) = same[i * b + j] ? lcs(i + 1, j + 1) + 1
+                                    : std::max(lcs(i + 1, j), lcs(i, j + 1));
       }
     for (size_t i = 0, j = 0; i < a || j < b;) {
       if (i < a && j < b && same[i * b + j])
@@ -1015,7 +1021,10 @@ static void check(const testcase &tc, const expansions &vars, const invocation &
   if (result.timedout) {
     char seconds[32];
     snprintf(seconds, sizeof seconds, "%g", tc.timeout);
-    *report += std::string("  timed out after ") + seconds + " s; the program was killed\n";
+    *report += std::string("  timed out after ") + seconds + " s: " +
+               (result.heldopen ? "the program exited, but a process it started kept its "
+                                  "output open; that process was killed\n"
+                                : "the program was killed\n");
   } else if (signalled != tc.expectsignal ||
              (signalled ? WTERMSIG(status) : WEXITSTATUS(status)) != tc.expectstatus) {
     *report += "  status: expected " +

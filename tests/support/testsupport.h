@@ -1,0 +1,37 @@
+// testsupport.h: helpers shared by the unit tests: settings and tables in a
+// known state, captured output, and scratch files.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+// Default settings with the default numeric format, as after start-up.
+void resettestsettings();
+
+// Reads a data file of tests/data once per process (later calls do
+// nothing); fails the test when the file has errors.
+void loadtestunits(const char *name);
+
+// The path of a file in tests/data.
+std::string testdatapath(const char *name);
+
+// What fn writes to standard output.
+std::string capturestdout(const std::function<void()> &fn);
+
+// A memory stream for messages, and its text so far.
+struct memorystream {
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *stream;
+  memorystream();
+  ~memorystream();
+  std::string str();
+};
+
+// A scratch file holding text, removed when the object goes.
+struct scratchfile {
+  std::string path;
+  explicit scratchfile(const std::string &text, const char *suffix = ".units");
+  ~scratchfile();
+};
