@@ -344,7 +344,7 @@ int copyfunction(char *name, char *other, int *count, int line,
 }
 
 // What the keywords of a definition give before its expressions.
-struct funcspec {
+struct funcparts {
   int nparams;
   char *params[MAXFUNCPARAMS];
   char *units[MAXFUNCPARAMS];
@@ -355,13 +355,13 @@ struct funcspec {
 };
 
 // Splits list into trimmed parameter names; 0 or ERR_FILEERRORS.
-static int splitparams(char *list, funcspec *spec, const char *name, int line,
+static int splitparams(char *list, funcparts *parts, const char *name, int line,
                        const char *file, FILE *errfile) {
-  spec->nparams = 0;
+  parts->nparams = 0;
   char *piece = list;
   for (;;) {
     char *comma = strchr(piece, ',');
-    spec->params[spec->nparams++] = piece;
+    parts->params[parts->nparams++] = piece;
     if (!comma)
       break;
     if (!comma[1]) {
@@ -370,7 +370,7 @@ static int splitparams(char *list, funcspec *spec, const char *name, int line,
                 progname, name, file, line);
       return ERR_FILEERRORS;
     }
-    if (spec->nparams == MAXFUNCPARAMS) {
+    if (parts->nparams == MAXFUNCPARAMS) {
       if (errfile)
         fprintf(errfile,
                 "%s: definition of function '%s' has too many parameters in "
@@ -381,8 +381,8 @@ static int splitparams(char *list, funcspec *spec, const char *name, int line,
     *comma = 0;
     piece = comma + 1;
   }
-  for (int i = 0; i < spec->nparams; i++) {
-    char *param = spec->params[i];
+  for (int i = 0; i < parts->nparams; i++) {
+    char *param = parts->params[i];
     trimspaces(param);
     if (strchr(param, ' ')) {
       if (errfile)
@@ -416,10 +416,10 @@ static int keywordat(const char *text) {
   return KEY_NONE;
 }
 
-// Consumes the keywords at the start of *text into spec; 0 or ERR_FILEERRORS.
+// Consumes the keywords at the start of *text into parts; 0 or ERR_FILEERRORS.
 // Interval errors are only counted in *errcount, so that every one of them
 // is reported before the definition is refused.
-static int readkeywords(char **text, funcspec *spec, int *errcount,
+static int readkeywords(char **text, funcparts *parts, int *errcount,
                         const char *name, int line, const char *file,
                         FILE *errfile) {
   int seen[KEY_NONE] = {};
@@ -429,7 +429,7 @@ static int readkeywords(char **text, funcspec *spec, int *errcount,
     const char *keyword = keywords[key];
     pos += strlen(keyword);
     if (key == KEY_NOERROR) {
-      spec->noerror = 1;
+      parts->noerror = 1;
       pos = skipspaces(pos);
       continue;
     }
@@ -443,11 +443,11 @@ static int readkeywords(char **text, funcspec *spec, int *errcount,
     }
     seen[key] = 1;
     if (key == KEY_UNITS) {
-      pos = parsefuncunits(spec->nparams, pos, spec->units, &spec->out, name,
+      pos = parsefuncunits(parts->nparams, pos, parts->units, &parts->out, name,
                            line, file, errfile);
       if (!pos)
         return ERR_FILEERRORS;
-      if (spec->out && spec->nparams > 1) {
+      if (parts->out && parts->nparams > 1) {
         if (errfile)
           fprintf(errfile,
                   "%s: 'units=' specification for multivariate function '%s' "
@@ -456,7 +456,7 @@ static int readkeywords(char **text, funcspec *spec, int *errcount,
         return ERR_FILEERRORS;
       }
     } else if (key == KEY_RANGE) {
-      if (spec->nparams > 1) {
+      if (parts->nparams > 1) {
         if (errfile)
           fprintf(errfile,
                   "%s: range given in definition of multivariate function '%s' "
@@ -464,15 +464,15 @@ static int readkeywords(char **text, funcspec *spec, int *errcount,
                   progname, name, line, file);
         return ERR_FILEERRORS;
       }
-      pos = parseinterval(pos, &spec->range, name, line, file, errfile,
+      pos = parseinterval(pos, &parts->range, name, line, file, errfile,
                           errcount, keyword);
     } else {
-      pos = parseinterval(pos, &spec->domains[0], name, line, file, errfile,
+      pos = parseinterval(pos, &parts->domains[0], name, line, file, errfile,
                           errcount, keyword);
       for (int next = 1; *pos == ',' || *pos == '[' || *pos == '('; next++) {
         if (*pos == ',')
           pos++;
-        if (next == spec->nparams) {
+        if (next == parts->nparams) {
           if (errfile)
             fprintf(errfile,
                     "%s: definition of function '%s' has too many intervals in "
@@ -480,7 +480,7 @@ static int readkeywords(char **text, funcspec *spec, int *errcount,
                     progname, name, file, line);
           return ERR_FILEERRORS;
         }
-        pos = parseinterval(pos, &spec->domains[next], name, line, file,
+        pos = parseinterval(pos, &parts->domains[next], name, line, file,
                             errfile, errcount, keyword);
       }
     }
@@ -508,15 +508,15 @@ static int definefunction(char *name, char *list, char *definition, int *count,
     return copyfunction(name, definition, count, line, file, errfile,
                         redefine);
 
-  funcspec spec{};
-  if (splitparams(list, &spec, name, line, file, errfile))
+  funcparts parts{};
+  if (splitparams(list, &parts, name, line, file, errfile))
     return ERR_FILEERRORS;
   for (int i = 0; i < MAXFUNCPARAMS; i++)
-    spec.domains[i] = defaultinterval();
-  spec.range = defaultinterval();
+    parts.domains[i] = defaultinterval();
+  parts.range = defaultinterval();
 
   int errcount = 0;
-  if (readkeywords(&definition, &spec, &errcount, name, line, file, errfile))
+  if (readkeywords(&definition, &parts, &errcount, name, line, file, errfile))
     return ERR_FILEERRORS;
   if (errcount)
     return ERR_FILEERRORS;
@@ -534,8 +534,8 @@ static int definefunction(char *name, char *list, char *definition, int *count,
               progname, name, line, file);
     return ERR_FILEERRORS;
   }
-  for (int i = 0; i < spec.nparams; i++)
-    if (!spec.units[i] && hasscaledend(spec.domains[i])) {
+  for (int i = 0; i < parts.nparams; i++)
+    if (!parts.units[i] && hasscaledend(parts.domains[i])) {
       if (errfile)
         fprintf(errfile,
                 "%s: function '%s' defined on line %d of '%s' has domain "
@@ -543,7 +543,7 @@ static int definefunction(char *name, char *list, char *definition, int *count,
                 progname, name, line, file);
       return ERR_FILEERRORS;
     }
-  if (!spec.out && hasscaledend(spec.range)) {
+  if (!parts.out && hasscaledend(parts.range)) {
     if (errfile)
       fprintf(errfile,
               "%s: function '%s' defined on line %d of '%s' has range with no "
@@ -553,7 +553,7 @@ static int definefunction(char *name, char *list, char *definition, int *count,
   }
   char *inverse = strchr(definition, ';');
   if (inverse) {
-    if (spec.nparams > 1) {
+    if (parts.nparams > 1) {
       if (errfile)
         fprintf(errfile,
                 "%s: multivariate function '%s' has an inverse on line %d of "
@@ -568,30 +568,30 @@ static int definefunction(char *name, char *list, char *definition, int *count,
 
   funcentry *entry =
       claimentry(name, count, line, file, errfile, redefine, NEWTAG);
-  entry->noerror = spec.noerror;
+  entry->noerror = parts.noerror;
   entry->line = line;
   entry->file = file;
 
   functype *forward = &entry->forward;
-  int n = spec.nparams;
+  int n = parts.nparams;
   forward->nparams = n;
   forward->params = static_cast<char **>(mustalloc(n * sizeof(char *), NEWTAG));
   forward->units = static_cast<char **>(mustalloc(n * sizeof(char *), NEWTAG));
   forward->domains =
       static_cast<interval *>(mustalloc(n * sizeof(interval), NEWTAG));
   for (int i = 0; i < n; i++) {
-    forward->params[i] = dupstr(spec.params[i], NEWTAG);
-    forward->units[i] = spec.units[i] ? dupstr(spec.units[i], NEWTAG) : nullptr;
-    forward->domains[i] = spec.domains[i];
+    forward->params[i] = dupstr(parts.params[i], NEWTAG);
+    forward->units[i] = parts.units[i] ? dupstr(parts.units[i], NEWTAG) : nullptr;
+    forward->domains[i] = parts.domains[i];
   }
   forward->definition = dupstr(definition, NEWTAG);
 
   functype *back = &entry->inverse;
   back->nparams = 1;
   back->units = static_cast<char **>(mustalloc(sizeof(char *), NEWTAG));
-  back->units[0] = spec.out ? dupstr(spec.out, NEWTAG) : nullptr;
+  back->units[0] = parts.out ? dupstr(parts.out, NEWTAG) : nullptr;
   back->domains = static_cast<interval *>(mustalloc(sizeof(interval), NEWTAG));
-  back->domains[0] = spec.range;
+  back->domains[0] = parts.range;
   if (inverse) {
     back->params = static_cast<char **>(mustalloc(sizeof(char *), NEWTAG));
     back->params[0] = dupstr(name, NEWTAG);

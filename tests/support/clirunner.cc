@@ -551,8 +551,10 @@ static double monotonic() {
 }
 
 static bool makepipe(int fds[2]) {
-  if (pipe(fds) != 0)
+  if (pipe(fds) != 0) {
+    fds[0] = fds[1] = -1;
     return false;
+  }
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   fcntl(fds[1], F_SETFD, FD_CLOEXEC);
   return true;
@@ -607,14 +609,15 @@ static runresult runprogram(const std::string &program, const invocation &run, d
     env.push_back(const_cast<char *>(var.c_str()));
   env.push_back(nullptr);
 
-  int inpipe[2], outpipe[2], errpipe[2], failpipe[2];
-  if (!makepipe(inpipe) || !makepipe(outpipe) || !makepipe(errpipe) || !makepipe(failpipe)) {
-    result.starterror = std::string("pipe: ") + strerror(errno);
-    return result;
-  }
-  pid_t pid = fork();
+  int inpipe[2] = {-1, -1}, outpipe[2] = {-1, -1}, errpipe[2] = {-1, -1}, failpipe[2] = {-1, -1};
+  bool piped = makepipe(inpipe) && makepipe(outpipe) && makepipe(errpipe) && makepipe(failpipe);
+  pid_t pid = piped ? fork() : -1;
   if (pid < 0) {
-    result.starterror = std::string("fork: ") + strerror(errno);
+    result.starterror = std::string(piped ? "fork: " : "pipe: ") + strerror(errno);
+    for (int *ends : {inpipe, outpipe, errpipe, failpipe}) {
+      closefd(&ends[0]);
+      closefd(&ends[1]);
+    }
     return result;
   }
   if (pid == 0) {
