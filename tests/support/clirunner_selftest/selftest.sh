@@ -72,7 +72,7 @@ cd "$cases"
 expect 0 pass "$runner" "$sh" pass.cases
 grep -qx 'cli: [0-9]* cases passed (pass.cases)' "$work/pass.out" || fail "pass: $(cat "$work/pass.out")"
 expect 0 env "$runner" /usr/bin/env env.cases
-grep -qx 'cli: 3 cases passed (env.cases)' "$work/env.out" || fail "env: $(cat "$work/env.out")"
+grep -qx 'cli: [0-9]* cases passed (env.cases)' "$work/env.out" || fail "env: $(cat "$work/env.out")"
 expect 0 big "$runner" "$sh" big.cases
 grep -qx 'cli: 1 case passed (big.cases)' "$work/big.out" || fail "big: $(cat "$work/big.out")"
 

@@ -1,0 +1,108 @@
+// lookup_test.cc: the name tables, unit lookup through plurals and
+// prefixes, and the text form of unit values.
+#include "algebra/lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "algebra/tables.h"
+#include "driver/settings.h"
+#include "expr/grammar.h"
+#include "support/testsupport.h"
+
+namespace {
+
+class lookup : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { loadtestunits("algebra.units"); }
+};
+
+TEST(tables, hashname) {
+  EXPECT_EQ(8, hashname("m"));
+  EXPECT_EQ(0, hashname(""));
+  // Bytes from 128 count as negative: 31 * -61 + -92 = -1983, modulo 2^32.
+  EXPECT_EQ(static_cast<int>((0u - 1983u) % 101u), hashname("\xc3\xa4"));
+}
+
+TEST_F(lookup, exactthenpluralthenprefix) {
+  static const struct {
+    const char *name;
+    int prefixok;
+    const char *text;  // null: not a unit
+  } cases[] = {
+      {"inch", 1, "2.54 cm"},
+      {"inches", 1, "inch"},        // inche is tried first
+      {"centuries", 1, "century"},  // centurie, centuri, century
+      {"ms", 1, "0.001 s"},         // width 2: never stripped
+      {"kilometer", 1, "1000 meter"},
+      {"kilometers", 1, "kilometer"},
+      {"kilometers", 0, nullptr},
+      {"kilo", 1, "1000 "},
+      {"kft", 1, "5 m"},            // the unit wins over k and ft
+      {"kilometers2", 1, nullptr},
+      {"prebar", 1, nullptr},       // the longest prefix leaves "bar"; p is not tried
+      {"kmeters", 1, "kmeter"},     // a plural after a prefix
+      {"kkm", 1, nullptr},          // no second prefix
+      {"nosuch", 1, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const char *text = lookupunit(c.name, c.prefixok);
+    if (c.text)
+      EXPECT_STREQ(c.text, text);
+    else
+      EXPECT_EQ(nullptr, text);
+  }
+}
+
+TEST_F(lookup, successivecallsshareonebuffer) {
+  const char *first = lookupunit("kilometer", 1);
+  std::string copy = first;
+  const char *second = lookupunit("inches", 1);
+  EXPECT_EQ(first, second);
+  EXPECT_STREQ("inch", second);
+  EXPECT_EQ("1000 meter", copy);
+}
+
+TEST_F(lookup, prefixtable) {
+  EXPECT_STREQ("kilo", findprefix("kilometer")->name);
+  EXPECT_STREQ("k", findprefix("kft")->name);
+  EXPECT_EQ(nullptr, findprefix("xyz"));
+  EXPECT_EQ(nullptr, findunit("kilometer"));
+  EXPECT_STREQ("twice", findfunction("twice")->name);
+}
+
+TEST_F(lookup, unittext) {
+  resettestsettings();
+  static const struct {
+    const char *expr;
+    const char *text;
+  } cases[] = {
+      {"9.80665 kg m / s s", "9.80665 kg m / s^2"},
+      {"3", "3"},
+      {"2 / s", "2 / s"},
+      {"m m m s m", "1 m^3 s m"},
+  };
+  for (const auto &c : cases) {
+    unitvalue u;
+    ASSERT_EQ(0, parseexpression(&u, c.expr, nullptr, nullptr));
+    char *text = buildunitstr(&u);
+    EXPECT_STREQ(c.text, text) << c.expr;
+    free(text);
+    releaseunit(&u);
+  }
+  unitvalue u;
+  resetunit(&u);
+  static char m[] = "m";
+  u.numerator[0] = m;
+  u.numerator[1] = NULLNAME;
+  u.numerator[2] = m;
+  u.numerator[3] = nullptr;
+  char *text = buildunitstr(&u);
+  EXPECT_STREQ("1 m m", text);  // a NULLNAME ends a run
+  free(text);
+}
+
+}  // namespace
