@@ -1,17 +1,436 @@
-// commands.cc: the interactive commands.
+// commands.cc: the interactive commands: quit and exit, help, search, "?",
+// version, info, and set, which shows and changes the settings.
 #include "driver/commands.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "algebra/tables.h"
+#include "common/alloc.h"
+#include "driver/options.h"
 #include "driver/session.h"
+#include "driver/settings.h"
+#include "driver/version.h"
+#include "env/discovery.h"
+#include "env/platform.h"
+#include "output/numformat.h"
+#include "search/listing.h"
 
-int helpcommand(char *line, const unitvalue *) {
+namespace {
+
+const char *const HAVE = "You have: ";
+const char *const WANT = "You want: ";
+
+// The general help: two columns, prose on the left and worked examples on
+// the right.  32 lines.
+const char HELPTEXT[] =
+    "\n%s converts between different measuring systems and    %s6 inches\n"
+    "units of measure.  At the '%s' prompt type the    %scm\n"
+    "quantity you have; at the '%s' prompt type the              * 15.24\n"
+    "units you want.  The answer is the factor to multiply          / 0.065\n"
+    "by, and on a second line the factor to divide by.\n"
+    "                                                        %stempF(75)\n"
+    "A quantity is a number and units, or an expression     %stempC\n"
+    "with + - * / ^ and parentheses.  Nonlinear units               23.889\n"
+    "such as temperature scales use function notation.\n"
+    "                                                        %sbu^(1/3)\n"
+    "An empty want line shows the definition of what you    %sft;in\n"
+    "have.  Units separated by ';' split the quantity               1 ft + 0.9 in\n"
+    "over a list of units.\n"
+    "\n"
+    "To leave %s type quit or exit.                    %s2 btu + 450 ft lbf\n"
+    "                                        %s(kg^2/s)/(day lb/m^2)\n"
+    "At the '%s' prompt, '%s' lists the units                 * 1.0660684e+08\n"
+    "that conform to the quantity you have.                         / 9.3802611e-09\n"
+    "\n"
+    "Type 'help' and a unit's name to see its definition     %s6 tbsp sugar\n"
+    "in the units data file.                                 %sg\n"
+    "                                                               * 75\n"
+    "Type 'search text' to list the names that contain             / 0.013333333\n"
+    "text; 'search .' lists every name and 'search _' lists\n"
+    "the runtime variables, whose names begin with '_'.\n"
+    "\n"
+    "Type 'set' to list the settings, with a '*' before each\n"
+    "value that is not the default, and 'set name=value' to\n"
+    "change one; 'set name' shows one setting.  'version' and\n"
+    "'info' describe the program and the files it uses.\n"
+    "\n";
+const int HELPLINES = 32;
+
+// A line that is word alone or word followed by a space.
+bool iscommandword(const char *line, const char *word) {
+  size_t len = strlen(word);
+  return !strncmp(line, word, len) && (line[len] == ' ' || line[len] == 0);
+}
+
+void generalhelp() {
+  char *unitsfile = findunitsfile(SEARCH_QUIET);
+  FILE *out = openpager(HELPLINES + (unitsfile ? 2 : 0));
+  fprintf(out, HELPTEXT, progname, HAVE, HAVE, WANT, WANT, HAVE, WANT, HAVE, WANT, progname, HAVE,
+          WANT, WANT, "?", HAVE, WANT);
+  if (unitsfile)
+    fprintf(out, "To learn about the available units look in '%s'\n\n", unitsfile);
+  if (out != stdout)
+    pclose(out);
+  free(unitsfile);
+}
+
+// Opens the data file at the definition of name in the pager.
+void helpforname(const char *name) {
+  const char *file = nullptr;
+  int line = 0;
+  if (const funcentry *fn = findfunction(name)) {
+    file = fn->file;
+    line = fn->line;
+  } else if (const unitentry *unit = findunit(name)) {
+    file = unit->file;
+    line = unit->line;
+  } else if (const prefixentry *prefix = findprefix(name);
+             prefix && static_cast<size_t>(prefix->length) == strlen(name)) {
+    file = prefix->file;
+    line = prefix->line;
+  } else if (const unitlistentry *list = findunitlist(name)) {
+    file = list->file;
+    line = list->line;
+  }
+  // Runtime variables come from no file, so there is nothing to show.
+  if (!file) {
+    printf("Unknown unit '%s'\n", name);
+    return;
+  }
+  if (runpager(pager, line > 3 ? line - 3 : 0, file))
+    fprintf(stderr, "%s: cannot invoke pager '%s' to display help\n", progname, pager);
+}
+
+}  // namespace
+
+int helpcommand(char *line, const unitvalue *have) {
+  if (have && !strcmp(line, "?")) {
+    tryallunits(have, nullptr);
+    return 1;
+  }
   if (!strcmp(line, "quit") || !strcmp(line, "exit"))
     exit(0);
+  if (iscommandword(line, "search")) {
+    char *text = line + strlen("search");
+    trimspaces(text);
+    if (*text)
+      tryallunits(nullptr, text);
+    else
+      printf("\nType 'search text' to see a list of all unit names \n"
+             "containing 'text' as a substring\n\n");
+    return 1;
+  }
+  if (iscommandword(line, "help")) {
+    char *name = line + strlen("help");
+    trimspaces(name);
+    if (*name)
+      helpforname(name);
+    else
+      generalhelp();
+    return 1;
+  }
   return 0;
 }
 
-int iscommand(char *, const char *, promptsrecord *) {
-  return 0;
+namespace {
+
+enum settingkind { KIND_FLAG, KIND_TERSE, KIND_COMPACT, KIND_VERBOSE, KIND_DIGITS,
+                   KIND_EXPONENTIAL, KIND_FORMAT };
+
+struct settingname {
+  const char *name;
+  int shortest;  // the length of the shortest abbreviation
+  settingkind kind;
+  int *flag;     // for KIND_FLAG
+};
+
+const settingname settingnames[] = {
+    {"quiet", 1, KIND_FLAG, &settings.quiet},
+    {"oneline", 1, KIND_FLAG, &settings.oneline},
+    {"strict", 2, KIND_FLAG, &settings.strict},
+    {"terse", 1, KIND_TERSE, nullptr},
+    {"compact", 1, KIND_COMPACT, nullptr},
+    {"verbose", 1, KIND_VERBOSE, nullptr},
+    {"unitlists", 1, KIND_FLAG, &settings.unitlists},
+    {"round", 1, KIND_FLAG, &settings.round},
+    {"showfactor", 2, KIND_FLAG, &settings.showfactor},
+    {"digits", 1, KIND_DIGITS, nullptr},
+    {"exponential", 1, KIND_EXPONENTIAL, nullptr},
+    {"format", 1, KIND_FORMAT, nullptr},
+};
+
+const settingname *findsetting(const char *typed) {
+  size_t len = strlen(typed);
+  for (const settingname &s : settingnames)
+    if (len >= static_cast<size_t>(s.shortest) && len <= strlen(s.name) &&
+        !strncmp(typed, s.name, len))
+      return &s;
+  return nullptr;
+}
+
+const char *yesno(int value) {
+  return value ? "yes" : "no";
+}
+
+// 1 for yes, 0 for no, -1 (after the message) for anything else.
+int readyesno(const char *value, const char *name) {
+  std::string lower = value;
+  for (char &c : lower)
+    c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  if (lower == "1" || (!lower.empty() && !strncmp("yes", lower.c_str(), lower.size()) &&
+                       lower.size() <= 3))
+    return 1;
+  if (lower == "0" || (!lower.empty() && !strncmp("no", lower.c_str(), lower.size()) &&
+                       lower.size() <= 2))
+    return 0;
+  fprintf(stderr, "invalid value (%s) for %s;", value, name);
+  fprintf(stderr, " choices are %s\n", "\"y[es]\" or \"n[o]\"");
+  return -1;
+}
+
+// A whole decimal integer; false when value is not one.
+bool readinteger(const char *value, int *number) {
+  char *end;
+  long n = strtol(value, &end, 10);
+  if (end == value || *end)
+    return false;
+  *number = static_cast<int>(n);
+  return true;
+}
+
+bool limiteddigitstype() {
+  return strchr("eEgG", settings.formattype) != nullptr;
+}
+
+void showsetting(const char *label, int value, int fallback, const char *description) {
+  char text[30];
+  snprintf(text, sizeof text, " %c%s = %s", value != fallback ? '*' : ' ', label, yesno(value));
+  printf("%-*s (%s) %s\n", 22, text, "y|n", description);
+}
+
+void continuation(const char *text) {
+  printf("%*s%s\n", 29, " ", text);
+}
+
+void listsettings() {
+  char text[30];
+  showsetting("q[uiet]", settings.quiet, 0, "do/don't suppress prompting");
+  showsetting("o[neline]", settings.oneline, 0, "do/don't suppress the second line of output");
+  showsetting("st[rict]", settings.strict, 0, "do/don't suppress reciprocal unit conversion");
+  continuation("(e.g., Hz<->s)");
+  showsetting("t[erse]", isterse(), 0, "do/don't give very terse output");
+  showsetting("c[ompact]", settings.verbose == 0, 0,
+              "do/don't suppress printing tab, SETFLAG, and '/'");
+  continuation("characters in results");
+  snprintf(text, sizeof text, " %c%s = %d", settings.verbose != 1 ? '*' : ' ', "v[erbose]",
+           settings.verbose);
+  printf("%-*s (%s) %s\n", 22, text, "0|1|2", "amount of information shown");
+  int digits = significantdigits();
+  bool limited = limiteddigitstype();
+  snprintf(text, sizeof text, " %c%s = %d", digits != 8 ? '*' : ' ',
+           limited ? "d[igits]" : "d[digits]", digits);
+  printf("%-*s %s\n", 22, text,
+         limited ? "number of significant digits in output"
+                 : "number digits to the right of the decimal point");
+  showsetting("e[xponential]", settings.formattype == 'e', 0,
+              "do/don't use exponential (\"scientific\") notation");
+  char fallback[16];
+  snprintf(fallback, sizeof fallback, "%%.%d%c", 8, 'g');
+  snprintf(text, sizeof text, " %c%s = %s", strcmp(settings.format, fallback) ? '*' : ' ',
+           "f[ormat]", settings.format);
+  printf("%-*s %s\n", 22, text, "printf(3) format specification");
+  showsetting("u[nitlists]", settings.unitlists, 1, "do/don't allow conversion to unit lists");
+  showsetting("r[ound]", settings.round, 0, "do/don't round last element of unit list output");
+  continuation("to an integer");
+  showsetting("sh[owfactor]", settings.showfactor, 0, "do/don't show non-unity factor before 1|x");
+  continuation("in multi-unit output");
+}
+
+void showdigits() {
+  printf("  %s = %d\n", "digits", significantdigits());
+  printf("  format = %s\n", settings.format);
+}
+
+// Sets the significant digits from the value of "set digits=value".
+int setdigits(const char *value) {
+  int n;
+  if (!strcmp(value, "max")) {
+    n = MAXDIGITS;
+  } else if (!readinteger(value, &n)) {
+    fprintf(stderr, "invalid value (%s) for %s; integer required\n", value, "digits");
+    return -1;
+  }
+  if (n < 1) {
+    fprintf(stderr, "invalid value (%d) for %s; using minimum of %d\n", n, "digits", 1);
+    n = 1;
+  }
+  if (n > MAXDIGITS && limiteddigitstype()) {
+    fprintf(stderr, "invalid value (%d) for %s; maximum for '%c' format is %d\n", n, "digits",
+            settings.formattype, MAXDIGITS);
+    n = MAXDIGITS;
+  }
+  if (n - (isexponential() ? 1 : 0) != settings.digits)
+    setsignificantdigits(n);
+  showdigits();
+  return 1;
+}
+
+int setformat(const char *value) {
+  char *old = settings.format;
+  settings.format = dupstr(value, "(iscommand)");
+  if (parsenumformat()) {
+    free(settings.format);
+    settings.format = old;
+    printf("  format = %s\n", settings.format);
+    return -1;
+  }
+  free(old);
+  printf("  format = %s\n", settings.format);
+  return 1;
+}
+
+// Runs the query (value null) or assignment of one setting.
+int changesetting(const settingname *s, const char *value, promptsrecord *prompts) {
+  int yes = 0;
+  bool yesnokind = s->kind == KIND_FLAG || s->kind == KIND_TERSE || s->kind == KIND_COMPACT ||
+                   s->kind == KIND_EXPONENTIAL;
+  if (value && yesnokind && (yes = readyesno(value, s->name)) < 0)
+    return -1;
+  switch (s->kind) {
+    case KIND_FLAG:
+      if (value)
+        *s->flag = yes;
+      printf("  %s = %s\n", s->name, yesno(*s->flag));
+      if (s->flag == &settings.quiet)
+        setprompts(prompts);
+      return 1;
+    case KIND_TERSE:
+      if (value) {
+        settings.oneline = settings.quiet = settings.strict = yes;
+        settings.verbose = yes ? 0 : 1;
+        printf("  %s = %s\n", s->name, yesno(yes));
+      } else {
+        printf("  terse = %s\n", yesno(isterse()));
+      }
+      setprompts(prompts);
+      return 1;
+    case KIND_COMPACT:
+      if (!value) {
+        printf("  %s = %d\n", "compact", settings.verbose == 0);
+        return 1;
+      }
+      settings.verbose = yes ? 0 : 1;
+      printf("  %s = %s\n", s->name, yesno(yes));
+      printf("  verbose = %d\n", settings.verbose);
+      return 1;
+    case KIND_VERBOSE:
+      if (value) {
+        int n;
+        if (!readinteger(value, &n)) {
+          fprintf(stderr, "invalid value (%s) for %s; integer required\n", value, "verbose");
+          return -1;
+        }
+        if (n < 0 || n > 2) {
+          fprintf(stderr, "invalid value (%d) for %s;", n, "verbose");
+          fprintf(stderr, " range is %d to %d\n", 0, 2);
+          return -1;
+        }
+        settings.verbose = n;
+      }
+      printf("  %s = %d\n", s->name, settings.verbose);
+      return 1;
+    case KIND_DIGITS:
+      if (!value) {
+        showdigits();
+        return 1;
+      }
+      return setdigits(value);
+    case KIND_EXPONENTIAL:
+      if (value) {
+        setexponential(yes);
+        printf("  %s = %s\n", s->name, yesno(yes));
+      } else {
+        printf("  %s = %s\n", s->name, yesno(isexponential()));
+      }
+      return 1;
+    case KIND_FORMAT:
+      if (!value) {
+        printf("  format = %s\n", settings.format);
+        return 1;
+      }
+      return setformat(value);
+  }
+  return 1;
+}
+
+// Room for a setting name or value, and the scan that fills them.
+const int SCANROOM = 1001;
+const char SCANFORMAT[] = " %1000[a-z] = %1000[-a-zA-Z0-9!#$%&'()*+,-./;<=>?@ ]";
+
+}  // namespace
+
+int iscommand(char *line, const char *comment, promptsrecord *prompts) {
+  if (!strcmp(line, "version")) {
+    printf("Quorvex version %s\n", VERSION);
+    return 1;
+  }
+  if (!strcmp(line, "info")) {
+    int verbose = settings.verbose;
+    settings.verbose = 2;
+    versioninfo();
+    settings.verbose = verbose;
+    return 1;
+  }
+  if (strncmp(line, "set", 3))
+    return 0;
+  std::string text = line;
+  if (comment) {
+    // A '#' flag of a printf format must survive the comment split.
+    size_t start = text.find_first_not_of(' ', 3);
+    size_t end = start == std::string::npos ? start : text.find_first_not_of("abcdefghijklmnopqrstuvwxyz", start);
+    std::string word = start == std::string::npos ? "" : text.substr(start, end - start);
+    if (!word.empty() && !strncmp("format", word.c_str(), word.size()) && word.size() <= 6)
+      text = text + "#" + comment;
+  }
+  char *command = dupstr(text.c_str(), "(iscommand)");
+  trimspaces(command);
+  int result;
+  if (!strcmp(command, "set")) {
+    listsettings();
+    result = 1;
+  } else {
+    if (logfile)
+      fprintf(logfile, "%s\n", command);
+    if (command[3] != ' ') {
+      free(command);
+      return 0;
+    }
+    char *rest = command + 3;
+    while (*rest == ' ')
+      rest++;
+    char name[SCANROOM];
+    char value[SCANROOM];
+    int scanned = sscanf(rest, SCANFORMAT, name, value);
+    if (scanned < 1) {
+      fprintf(stderr, "invalid setting (%s)\n", command + 4);
+      result = -1;
+    } else if (scanned == 1 && rest[strlen(name)]) {
+      const char *after = rest + strlen(name);
+      fprintf(stderr, strchr(after, '=') ? "invalid command (%s)--missing value\n"
+                                          : "invalid command (%s)\n",
+              command);
+      result = -1;
+    } else if (const settingname *s = findsetting(name)) {
+      result = changesetting(s, scanned == 2 ? value : nullptr, prompts);
+    } else {
+      fprintf(stderr, "invalid setting (%s)\n", name);
+      result = -1;
+    }
+  }
+  free(command);
+  return result;
 }

@@ -1,29 +1,368 @@
-// unitlist.cc: conversion to unit lists such as ft;in, and named unit lists.
+// unitlist.cc: conversion to unit lists such as ft;in, the check of a list
+// before it is used, and named unit lists.
 #include "output/unitlist.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "algebra/reduce.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
+#include "driver/session.h"
+#include "driver/settings.h"
+#include "env/textwidth.h"
+#include "expr/grammar.h"
 #include "output/display.h"
+#include "output/evaluate.h"
+#include "output/numformat.h"
 #include "output/tee.h"
 
-int validateunitlist(char *, int col) {
-  if (col != SILENTCHECK)
-    puts("Unit list not allowed");
-  return 1;
+static bool isblank(const char *text) {
+  return text[strspn(text, " ")] == 0;
 }
 
-int replacealias(char **text, int *) {
-  if (*text)
-    trimspaces(*text);
+static bool conformable(const unitvalue *a, const unitvalue *b) {
+  return !productsdiffer(a->numerator, b->numerator, isdimlessname) &&
+         !productsdiffer(a->denominator, b->denominator, isdimlessname);
+}
+
+// Parses and reduces text without a word; every name left must be primitive.
+static bool silentvalue(unitvalue *u, const char *text) {
+  unitvalue one;
+  resetunit(&one);
+  return !parseexpression(u, text, nullptr, nullptr) && !normalizeunit(u) &&
+         !productsdiffer(u->numerator, one.numerator, isprimitivename) &&
+         !productsdiffer(u->denominator, one.denominator, isprimitivename);
+}
+
+int validateunitlist(char *list, int col) {
+  bool silent = col == SILENTCHECK;
+  unitvalue first;
+  resetunit(&first);
+  char *element = list;
+  bool isfirst = true;
+  for (;;) {
+    char *semicolon = strchr(element, ';');
+    if (semicolon)
+      *semicolon = 0;
+    if (isblank(element)) {
+      if (!semicolon) {
+        releaseunit(&first);
+        for (char *p = list; p < element; p++)
+          if (!*p)
+            *p = ';';
+        return 0;
+      }
+      if (!silent) {
+        printcaret(col);
+        puts("Error: blank unit not allowed");
+      }
+      releaseunit(&first);
+      return 1;
+    }
+    unitvalue value;
+    resetunit(&value);
+    bool ok;
+    if (silent) {
+      ok = silentvalue(&value, element);
+    } else {
+      ok = !evaluateinput(&value, element, col);
+      if (!ok)
+        printf("Error in unit list entry: %s\n", element);
+    }
+    if (!ok) {
+      releaseunit(&value);
+      releaseunit(&first);
+      return 1;
+    }
+    if (isfirst) {
+      first = value;
+      isfirst = false;
+    } else {
+      bool same = conformable(&first, &value);
+      if (!same) {
+        if (!silent) {
+          int verbose = settings.verbose;
+          FILE *log = logfile;
+          settings.verbose = 2;
+          logfile = nullptr;
+          *strchr(list, ';') = 0;  // the first element's text, for the display
+          trimspaces(list);
+          trimspaces(element);
+          printcaret(col);
+          printnonconformable(list, &first, element, &value);
+          settings.verbose = verbose;
+          logfile = log;
+        }
+        releaseunit(&value);
+        releaseunit(&first);
+        return 1;
+      }
+      releaseunit(&value);
+    }
+    if (!semicolon) {
+      releaseunit(&first);
+      for (char *p = list; p < element; p++)
+        if (!*p)
+          *p = ';';
+      return 0;
+    }
+    if (col >= 0)
+      col += strwidth(element) + 1;
+    *semicolon = ';';
+    element = semicolon + 1;
+  }
+}
+
+int replacealias(char **text, int *size) {
+  if (!*text)
+    return 0;
+  trimspaces(*text);
+  if (!**text)
+    return 0;
+  const unitlistentry *entry = findunitlist(*text);
+  if (!entry)
+    return 0;
+  char *check = dupstr(entry->definition, "(replacealias)");
+  int bad = validateunitlist(check, SILENTCHECK);
+  free(check);
+  if (bad) {
+    puts("Unit list definition contains errors.");
+    return 1;
+  }
+  size_t len = strlen(entry->definition);
+  if (size) {
+    while (static_cast<size_t>(*size) <= len)
+      growbuffer(text, size);
+    strcpy(*text, entry->definition);
+  } else {
+    char *copy = dupstr(entry->definition, "(replacealias)");
+    free(*text);
+    *text = copy;
+  }
   return 0;
 }
 
-int convertunitlist(char *, const unitvalue *, char *) {
-  return 1;
+// The digits a double carries, and its significant bits.
+static const double DOUBLEDIGITS = log10(2.0) * 53;
+static const int DOUBLEBITS = 53;
+static const int SHOWNDIGITS = 15;
+
+// The parse or reduction error of an element, on the screen only.
+static void elementerror(int err, const char *text, const char *message, bool parsing) {
+  if (parsing)
+    printf("Error in '%s': ", text);
+  fputs(message, stdout);
+  if (err == ERR_UNKNOWNNAME && lastunknownname)
+    printf(" '%s'", lastunknownname);
+  putchar('\n');
+}
+
+// A copy of the list's last element, trimmed; an empty last element stands
+// for the one before it.
+static char *lastelement(const char *list) {
+  const char *end = list + strlen(list);
+  const char *start = end;
+  while (start > list && start[-1] != ';')
+    start--;
+  char *text = dupnstr(start, end - start, "(convertunitlist)");
+  trimspaces(text);
+  if (!*text && start > list) {
+    free(text);
+    const char *before = start - 1;
+    const char *from = before;
+    while (from > list && from[-1] != ';')
+      from--;
+    text = dupnstr(from, before - from, "(convertunitlist)");
+    trimspaces(text);
+  }
+  return text;
+}
+
+int convertunitlist(char *havetext, const unitvalue *have, char *list) {
+  const double hf = have->factor;
+  const double magnitude = fabs(hf);
+  const char sign = hf < 0 ? '-' : '+';
+  double remainder = magnitude;
+  double adjustment = 0;
+  bool printed = false;
+  char *roundingtext = nullptr;
+  if (settings.round) {
+    size_t len = strlen(list);
+    if (len && list[len - 1] == ';')
+      list[len - 1] = 0;
+    char *last = strrchr(list, ';');
+    roundingtext = last ? last + 1 : nullptr;
+  }
+  const char *roundedto = nullptr;
+  char *roundingcopy = roundingtext ? dupstr(roundingtext, "(convertunitlist)") : nullptr;
+  char *lastunit = lastelement(list);
+
+  char *element = list;
+  const char *previous = nullptr;
+  bool isfirst = true;
+  int result = 0;
+  for (;;) {
+    char *semicolon = strchr(element, ';');
+    if (semicolon)
+      *semicolon = 0;
+    bool islast = !semicolon;
+    trimspaces(element);
+    const char *text = !*element && islast && previous ? previous : element;
+
+    unitvalue value;
+    const char *message;
+    int position;
+    int err = parseexpression(&value, text, &message, &position);
+    if (err) {
+      elementerror(err, text, message, true);
+    } else if ((err = normalizeunit(&value)) != 0) {
+      elementerror(err, text, errormessages[err], false);
+    }
+    if (err) {
+      releaseunit(&value);
+      result = 1;
+      break;
+    }
+    if (isfirst) {
+      if (!conformable(&value, have)) {
+        printnonconformable(havetext, have, text, &value);
+        releaseunit(&value);
+        result = 1;
+        break;
+      }
+      if (settings.round) {
+        double unitfactor = value.factor;
+        roundedto = text;
+        if (roundingcopy && *roundingcopy) {
+          trimspaces(roundingcopy);
+          unitvalue rounding;
+          resetunit(&rounding);
+          if (evaluateinput(&rounding, roundingcopy, -1)) {
+            releaseunit(&rounding);
+            releaseunit(&value);
+            result = 1;
+            break;
+          }
+          unitfactor = rounding.factor;
+          roundedto = roundingcopy;
+          releaseunit(&rounding);
+        }
+        remainder = round(remainder / unitfactor) * unitfactor;
+        adjustment = remainder - magnitude;
+      }
+      if (settings.verbose == 2) {
+        trimspaces(havetext);
+        teeprintf("\t%s = ", havetext);
+      } else if (settings.verbose == 1) {
+        teeputchar('\t');
+      }
+    }
+
+    int digits;
+    if (hf == 0) {
+      digits = SHOWNDIGITS;
+    } else if (remainder == 0) {
+      releaseunit(&value);
+      break;
+    } else {
+      digits = static_cast<int>(fmax(0, floor(DOUBLEDIGITS - log10(magnitude / remainder))));
+    }
+    if (digits == 0) {
+      releaseunit(&value);
+      break;
+    }
+
+    // Keep only the bits of the remainder that the input can vouch for.
+    int bits = hf == 0 ? DOUBLEBITS
+                       : static_cast<int>(fmax(0, floor(DOUBLEBITS - log2(magnitude / remainder))));
+    double cleaned = remainder;
+    if (bits == 0) {
+      cleaned = 0;
+    } else if (remainder != 0) {
+      bits -= static_cast<int>(ceil(log2(remainder)));
+      cleaned = round(remainder * pow(2.0, bits)) / pow(2.0, bits);
+    }
+
+    double shown;
+    if (!islast) {
+      double whole;
+      double fraction = modf(cleaned / value.factor, &whole);
+      remainder = fraction * value.factor;
+      double roundedfraction = 0;
+      if (fraction != 0) {
+        int fractiondigits =
+            hf == 0 ? SHOWNDIGITS
+                    : static_cast<int>(fmax(0, floor(DOUBLEDIGITS - log10(magnitude / fraction))));
+        if (fractiondigits > 0) {
+          fractiondigits -= static_cast<int>(ceil(log10(fraction)));
+          roundedfraction = round(fraction * pow(10.0, fractiondigits)) / pow(10.0, fractiondigits);
+        }
+      }
+      if (round_to_displayed(1, roundedfraction, nullptr)) {
+        whole += 1;
+        remainder = 0;
+      }
+      shown = whole;
+    } else {
+      remainder = cleaned;
+      shown = cleaned / value.factor;
+    }
+    int scale = shown == 0 ? digits : digits - static_cast<int>(ceil(log10(fabs(shown))));
+    shown = round(shown * pow(10.0, scale)) / pow(10.0, scale);
+    if (islast && round_to_displayed(0, shown, nullptr))
+      shown = 0;
+
+    if (settings.verbose == 0) {
+      if (!isfirst)
+        teeputchar(';');
+      teenumber(shown);
+      printed = true;
+    } else if (shown != 0) {
+      if (printed)
+        teeprintf(" %c ", sign);
+      else if (sign == '-')
+        teeputchar('-');
+      printfactorunit(shown, text);
+      if (floor(log10(shown)) + 1 >= digits)
+        teeprintf(" (at %d-digit precision limit)", SHOWNDIGITS);
+      printed = true;
+    }
+    releaseunit(&value);
+    isfirst = false;
+    previous = text;
+    if (islast)
+      break;
+    element = semicolon + 1;
+  }
+
+  if (!result) {
+    if (!printed) {
+      teeputs("0 ");
+      if (lastunit[0] && strchr(numberchars, lastunit[0]))
+        teeputs("* ");
+      teeputs(lastunit);
+    }
+    if (adjustment != 0) {
+      if (settings.verbose > 0)
+        teeprintf(adjustment > 0 ? " (rounded up to nearest %s) " : " (rounded down to nearest %s) ",
+                  roundedto);
+      else
+        teeprintf("%c%c", ';', adjustment > 0 ? '-' : '+');
+    }
+    teeputchar('\n');
+  }
+  free(roundingcopy);
+  free(lastunit);
+  return result;
 }
 
 void describeunitlist(const unitlistentry *entry) {
-  teeprintf("%sunit list, %s\n", definitionprefix, entry->definition);
+  teeprintf("%sunit list, ", definitionprefix);
+  for (const char *p = entry->definition; *p; p++)
+    if (!(*p == ' ' && p[1] == ' '))
+      teeputchar(*p);
+  teeputchar('\n');
 }

@@ -1,4 +1,139 @@
-// listing.cc: sorted listings of names from the database.
+// listing.cc: sorted listings of names from the database: the units
+// conformable to a value, the names containing a text, the runtime
+// variables, or every name.
 #include "search/listing.h"
 
-void tryallunits(const unitvalue *, const char *) {}
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "algebra/reduce.h"
+#include "algebra/tables.h"
+#include "common/alloc.h"
+#include "driver/options.h"
+#include "driver/session.h"
+#include "driver/settings.h"
+#include "env/textwidth.h"
+#include "expr/grammar.h"
+
+namespace {
+
+enum listingmode { LIST_CONFORMABLE, LIST_SEARCH, LIST_VARIABLES, LIST_ALL };
+
+// One line of a listing; neither text is owned.
+struct matchentry {
+  const char *name;
+  const char *text;
+};
+
+struct listing {
+  matchentry *entries;
+  int count;
+  int room;
+  int namewidth;
+};
+
+const int LISTINGSTEP = 100;
+
+bool conformablewith(const unitvalue *match, const char *text) {
+  unitvalue scratch;
+  bool ok = !parseexpression(&scratch, text, nullptr, nullptr) && !normalizeunit(&scratch) &&
+            !productsdiffer(scratch.numerator, match->numerator, isdimlessname) &&
+            !productsdiffer(scratch.denominator, match->denominator, isdimlessname);
+  releaseunit(&scratch);
+  return ok;
+}
+
+// Decides whether one entry belongs to the listing and appends it.
+void addtolist(const unitvalue *match, const char *searchtext, const char *name,
+               const char *evaluated, const char *shown, listing *list, listingmode mode) {
+  switch (mode) {
+    case LIST_CONFORMABLE:
+      if (!evaluated || !conformablewith(match, evaluated))
+        return;
+      break;
+    case LIST_SEARCH:
+      if (!strstr(name, searchtext ? searchtext : ""))
+        return;
+      break;
+    case LIST_VARIABLES:
+      if (name[0] != '_')
+        return;
+      break;
+    case LIST_ALL:
+      break;
+  }
+  if (list->count == list->room) {
+    list->room += LISTINGSTEP;
+    matchentry *grown =
+        static_cast<matchentry *>(realloc(list->entries, list->room * sizeof(matchentry)));
+    if (!grown) {
+      fprintf(stderr, "%s: memory allocation error (addtolist)\n", progname);
+      exit(1);
+    }
+    list->entries = grown;
+  }
+  list->entries[list->count++] = {name, strchr(shown, '!') ? "<primitive unit>" : shown};
+  int width = strwidth(name);
+  if (width > list->namewidth)
+    list->namewidth = width;
+}
+
+// Writes text with every run of blanks as one blank.
+void putsqueezed(const char *text, FILE *out) {
+  for (const char *p = text; *p; p++)
+    if (!(*p == ' ' && p[1] == ' '))
+      putc(*p, out);
+}
+
+}  // namespace
+
+void tryallunits(const unitvalue *match, const char *searchtext) {
+  listingmode mode;
+  if (match)
+    mode = LIST_CONFORMABLE;
+  else if ((settings.listunits && !searchtext) || (searchtext && !strcmp(searchtext, ".")))
+    mode = LIST_ALL;
+  else if (searchtext && !strcmp(searchtext, "_"))
+    mode = LIST_VARIABLES;
+  else
+    mode = LIST_SEARCH;
+
+  listing list{static_cast<matchentry *>(mustalloc(LISTINGSTEP * sizeof(matchentry), "(tryallunits)")),
+               0, LISTINGSTEP, 0};
+  for (unitentry *chain : utab)
+    for (unitentry *unit = chain; unit; unit = unit->next)
+      addtolist(match, searchtext, unit->name, unit->name, unit->definition, &list, mode);
+  for (funcentry *chain : ftab)
+    for (funcentry *fn = chain; fn; fn = fn->next) {
+      if (fn->points)
+        addtolist(match, searchtext, fn->name, fn->tableunits, "<piecewise linear>", &list, mode);
+      else
+        addtolist(match, searchtext, fn->name, fn->inverse.units ? fn->inverse.units[0] : nullptr,
+                  "<nonlinear>", &list, mode);
+    }
+  for (unitlistentry *entry = firstunitlist; entry; entry = entry->next) {
+    char *first = dupnstr(entry->definition, strcspn(entry->definition, ";"), "(tryallunits)");
+    addtolist(match, searchtext, entry->name, first, entry->definition, &list, mode);
+    free(first);
+  }
+
+  std::sort(list.entries, list.entries + list.count,
+            [](const matchentry &a, const matchentry &b) { return strcmp(a.name, b.name) < 0; });
+  if (list.count == 0)
+    puts(mode == LIST_VARIABLES ? "No runtime variables assigned." : "No matching units found.");
+  FILE *out = settings.listunits ? stdout : openpager(list.count);
+  for (int i = 0; i < list.count; i++) {
+    fputs(list.entries[i].name, out);
+    if (settings.verbose > 0 || interactive) {
+      for (int pad = strwidth(list.entries[i].name); pad <= list.namewidth; pad++)
+        putc(' ', out);
+      putsqueezed(list.entries[i].text, out);
+    }
+    putc('\n', out);
+  }
+  if (out != stdout)
+    pclose(out);
+  free(list.entries);
+}

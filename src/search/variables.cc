@@ -1,6 +1,105 @@
-// variables.cc: runtime variables defined at the "You have" prompt.
+// variables.cc: runtime variables defined at the "You have" prompt:
+// _name = expression keeps the text, _name := expression keeps its value.
 #include "search/variables.h"
 
-int definevariable(char *, int) {
-  return 0;
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "algebra/tables.h"
+#include "common/alloc.h"
+#include "database/definitions.h"
+#include "driver/session.h"
+#include "output/evaluate.h"
+
+// The definition text of a reduced value: the factor with 17 significant
+// digits, then each run of equal names with its power, the denominator
+// after "/ ".
+static char *valuetext(const unitvalue *u) {
+  char *text = nullptr;
+  size_t size = 0;
+  bufprintf(&text, &size, "%.*g ", 17, u->factor);
+  for (int which = 0; which < 2; which++) {
+    char *const *product = which ? u->denominator : u->numerator;
+    bool opened = false;
+    for (int i = 0; product[i];) {
+      if (product[i] == NULLNAME) {
+        i++;
+        continue;
+      }
+      if (which && !opened) {
+        bufprintf(&text, &size, "/ ");
+        opened = true;
+      }
+      int run = 1;
+      int next = i + 1;
+      for (; product[next]; next++) {
+        if (product[next] == NULLNAME)
+          continue;
+        if (strcmp(product[next], product[i]))
+          break;
+        run++;
+      }
+      if (run > 1)
+        bufprintf(&text, &size, "%s^%d ", product[i], run);
+      else
+        bufprintf(&text, &size, "%s ", product[i]);
+      i = next;
+    }
+  }
+  return text;
+}
+
+int definevariable(char *line, int col) {
+  char *equals = strchr(line, '=');
+  if (!equals || (equals > line && (equals[-1] == '<' || equals[-1] == '>')) ||
+      equals[1] == '=')
+    return 0;
+  char *whole = dupstr(line, "(definevariable)");
+  *equals = 0;
+  char *value = equals + 1;
+  unitvalue computed;
+  resetunit(&computed);
+  if (evaluateinput(&computed, value, col + static_cast<int>(value - line))) {
+    releaseunit(&computed);
+    free(whole);
+    return 1;
+  }
+  size_t namelen = strlen(line);
+  bool fixed = namelen > 0 && line[namelen - 1] == ':';
+  char *definition;
+  char *previous = nullptr;
+  if (fixed) {
+    line[namelen - 1] = 0;
+    definition = valuetext(&computed);
+    trimspaces(line);
+  } else {
+    trimspaces(line);
+    if (const unitentry *entry = findunit(line))
+      previous = dupstr(entry->definition, "(definevariable)");
+    definition = dupstr(value, "(definevariable)");
+  }
+  releaseunit(&computed);
+  trimspaces(definition);
+  int count = 0;
+  if (line[0] != '_' || newunit(line, definition, &count, 0, nullptr, nullptr, 1, 1)) {
+    printf("Invalid variable name: %s\n", line);
+  } else if (fixed) {
+    if (logfile)
+      fprintf(logfile, "Var:  %s\n", whole);
+  } else {
+    unitvalue check;
+    resetunit(&check);
+    if (!evaluateinput(&check, line, -1)) {
+      if (logfile)
+        fprintf(logfile, "Var:  %s\n", whole);
+    } else if (previous) {
+      newunit(line, previous, &count, 0, nullptr, nullptr, 1, 1);
+    }
+    releaseunit(&check);
+  }
+  free(previous);
+  free(definition);
+  free(whole);
+  return 1;
 }

@@ -1,0 +1,686 @@
+// reader_test.cc: reading data files: logical lines, line preparation,
+// directives, includes, the hand-off to the definition kinds and the counters.
+#include "database/reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "algebra/tables.h"
+#include "algebra/unitvalue.h"
+#include "common/alloc.h"
+#include "driver/session.h"
+#include "driver/settings.h"
+#include "env/textwidth.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// A private folder of data files, removed with its contents.
+struct scratchfolder {
+  std::string path;
+  scratchfolder() {
+    char name[] = "/tmp/quorvexreaderXXXXXX";
+    path = mkdtemp(name);
+  }
+  ~scratchfolder() { std::filesystem::remove_all(path); }
+  // Writes text byte for byte to name inside the folder; returns its path.
+  std::string write(const std::string &name, const std::string &text) {
+    std::string full = path + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+    FILE *file = fopen(full.c_str(), "wb");
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
+    return full;
+  }
+};
+
+struct readresult {
+  int code;
+  std::string messages;  // the folder's path shows as DIR
+  int units, prefixes, functions;
+};
+
+std::string replaceall(std::string text, const std::string &from, const std::string &to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+class reader : public testing::Test {
+ protected:
+  void SetUp() override {
+    progname = "quorvex";
+    savedcheck = settings.check;
+    savedquiet = settings.quiet;
+    settings.check = 0;
+    settings.quiet = 0;
+    utf8active = 0;
+    setlocalename("en_US");
+    setenv("RD_COLOUR", "blue", 1);
+  }
+  void TearDown() override {
+    settings.check = savedcheck;
+    settings.quiet = savedquiet;
+    unsetenv("RD_COLOUR");
+  }
+
+  std::string file(const std::string &name, const std::string &text) {
+    return folder.write(name, text);
+  }
+
+  readresult read(const std::string &path, int depth = 0) {
+    memorystream messages;
+    readresult r{0, "", 0, 0, 0};
+    r.code = readunits(path.c_str(), messages.stream, &r.units, &r.prefixes, &r.functions,
+                       depth);
+    r.messages = replaceall(messages.str(), folder.path, "DIR");
+    return r;
+  }
+
+  // Reads text as the file DIR/t.units.
+  readresult readtext(const std::string &text) { return read(file("t.units", text)); }
+
+  scratchfolder folder;
+  int savedcheck = 0;
+  int savedquiet = 0;
+};
+
+const char *definitionof(const char *name) {
+  unitentry *entry = findunit(name);
+  return entry ? entry->definition : nullptr;
+}
+
+// Runs fn with the C library in a UTF-8 locale and UTF-8 mode on.
+void inutf8mode(const std::function<void()> &fn) {
+  std::string saved = setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(nullptr, setlocale(LC_CTYPE, "C.UTF-8"));
+  utf8active = 1;
+  fn();
+  utf8active = 0;
+  setlocale(LC_CTYPE, saved.c_str());
+}
+
+TEST(readerlines, joinsbackslashnewline) {
+  static const struct {
+    const char *input;
+    int size;
+    std::vector<std::string> lines;  // what successive calls return
+    std::vector<int> numbers;        // the line counter after each call
+  } cases[] = {
+      {"ab\\\ncd\nef", 100, {"abcd\n", "ef"}, {2, 3}},
+      {"a\\\n\\\nb\n", 100, {"ab\n"}, {3}},
+      {"ab\\\r\ncd\r\n", 100, {"abcd\n"}, {2}},
+      {"a\\b\n", 100, {"a\\b\n"}, {1}},  // only a backslash before the newline joins
+      // The buffer fills just after the backslash: it goes back to the
+      // stream and joins on the next call, which reads two physical lines.
+      {"abc\\\nde\n", 5, {"abc", "de\n"}, {1, 3}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.input);
+    std::string input = c.input;
+    FILE *stream = fmemopen(&input[0], input.size(), "r");
+    std::vector<char> buffer(c.size);
+    int line = 0;
+    for (size_t i = 0; i < c.lines.size(); i++) {
+      ASSERT_NE(nullptr, readlogicalline(buffer.data(), c.size, stream, &line));
+      EXPECT_EQ(c.lines[i], buffer.data());
+      EXPECT_EQ(c.numbers[i], line);
+    }
+    EXPECT_EQ(nullptr, readlogicalline(buffer.data(), c.size, stream, &line));
+    EXPECT_EQ(c.numbers.back(), line);
+    fclose(stream);
+  }
+}
+
+TEST(readerlines, wholelinegrowsthebuffer) {
+  static const struct {
+    const char *input;
+    std::vector<std::string> lines;
+    std::vector<int> numbers;
+  } cases[] = {
+      {"abcdefghij\n", {"abcdefghij\n"}, {1}},
+      {"abc\\\nde\nlast\n", {"abcde\n", "last\n"}, {2, 3}},
+      {"a\\\nbcdefgh\nx\n", {"abcdefgh\n", "x\n"}, {2, 3}},
+      {"ab\\\ncdefgh\\\nij\n", {"abcdefghij\n"}, {3}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.input);
+    std::string input = c.input;
+    FILE *stream = fmemopen(&input[0], input.size(), "r");
+    int size = 5;  // small, so that every line needs the buffer to grow
+    char *buffer = static_cast<char *>(malloc(size));
+    int line = 0;
+    for (size_t i = 0; i < c.lines.size(); i++) {
+      ASSERT_NE(nullptr, readwholeline(&buffer, &size, stream, &line));
+      EXPECT_EQ(c.lines[i], buffer);
+      EXPECT_EQ(c.numbers[i], line);
+    }
+    EXPECT_EQ(nullptr, readwholeline(&buffer, &size, stream, &line));
+    free(buffer);
+    fclose(stream);
+  }
+}
+
+TEST_F(reader, preparesdefinitionlines) {
+  readresult r = readtext(
+      "\xEF\xBB\xBFrdbom 1 m\n"
+      "# a note that goes on \\\n"
+      "rdswallowed 1 m\n"
+      "rdcont 1 \\\n"
+      "m\n"
+      "rdtab\t2 m\t\n"
+      "   rdindent 3 m\n"
+      " !rdbang 4 m\n"
+      "rdhash 5 m # five\n"
+      "rdctl\x01" "6\x7f" "m\n"
+      "rdnbsp\xc2\xa0" "7 m\n"
+      "rdtimes 2\xc3\x97" "4 m\n"
+      "rdminus\xe2\x88\x92 10\n"
+      "rdcrlf 8 m\r\n"
+      "rdcrcont 9 \\\r\n"
+      "m\r\n"
+      "rdlatin\xe9 1 m\n"
+      "rdlonely\n"
+      " !rdbare\n");
+  EXPECT_EQ(ERR_FILEERRORS, r.code);
+  EXPECT_EQ(
+      "quorvex: unit 'rdlonely' lacks a definition at line 18 of 'DIR/t.units'\n"
+      "quorvex: unit '!rdbare' lacks a definition at line 19 of 'DIR/t.units'\n",
+      r.messages);
+  static const struct {
+    const char *name;
+    const char *definition;
+    int line;
+  } units[] = {
+      {"rdbom", "1 m", 1},       {"rdcont", "1 m", 5},      {"rdtab", "2 m", 6},
+      {"rdindent", "3 m", 7},    {"!rdbang", "4 m", 8},     {"rdhash", "5 m", 9},
+      {"rdctl", "6 m", 10},      {"rdnbsp", "7 m", 11},     {"rdtimes", "2*4 m", 12},
+      {"rdcrlf", "8 m", 14},     {"rdcrcont", "9 m", 16},   {"rdlatin\xe9", "1 m", 17},
+  };
+  for (const auto &u : units) {
+    SCOPED_TRACE(u.name);
+    unitentry *entry = findunit(u.name);
+    ASSERT_NE(nullptr, entry);
+    EXPECT_STREQ(u.definition, entry->definition);
+    EXPECT_EQ(u.line, entry->line);
+    EXPECT_EQ(folder.path + "/t.units", entry->file);
+  }
+  EXPECT_EQ(nullptr, findunit("rdswallowed"));
+  prefixentry *minus = findprefix("rdminus");
+  ASSERT_NE(nullptr, minus);
+  EXPECT_STREQ("rdminus", minus->name);
+  EXPECT_STREQ("10", minus->definition);
+  EXPECT_EQ(12, r.units);
+  EXPECT_EQ(1, r.prefixes);
+}
+
+TEST_F(reader, byteordermarkonlyonthefirstline) {
+  readresult r = readtext(
+      "\xEF\xBB\xBFrdbomcont 1 \\\n"
+      "m\n"
+      "\xEF\xBB\xBFrdbomthree 1 m\n");
+  EXPECT_EQ(ERR_NONE, r.code);
+  EXPECT_EQ("", r.messages);
+  EXPECT_STREQ("1 m", definitionof("\xEF\xBB\xBFrdbomcont"));
+  EXPECT_EQ(nullptr, findunit("rdbomcont"));
+  EXPECT_NE(nullptr, findunit("\xEF\xBB\xBFrdbomthree"));
+  EXPECT_EQ(nullptr, findunit("rdbomthree"));
+}
+
+TEST_F(reader, longlogicallines) {
+  // The backslash lands on the last byte of the first 100-byte read.
+  std::string head = "rdlongcont ";
+  while (head.size() < 97)
+    head += "2 ";
+  head += "3";
+  ASSERT_EQ(98u, head.size());
+  std::string longdef;
+  for (int i = 0; i < 70; i++)
+    longdef += "1 ";
+  longdef += "m";
+  readresult r = readtext(head + "\\\n m\nrdlong " + longdef + "\nrdlonglack\n");
+  EXPECT_EQ("quorvex: unit 'rdlonglack' lacks a definition at line 4 of 'DIR/t.units'\n",
+            r.messages);
+  EXPECT_EQ(head.substr(11) + " m", definitionof("rdlongcont"));
+  EXPECT_EQ(2, findunit("rdlongcont")->line);
+  EXPECT_EQ(longdef, definitionof("rdlong"));
+  EXPECT_EQ(3, findunit("rdlong")->line);
+}
+
+TEST_F(reader, lastbackslashwithoutnewlineendsthefile) {
+  static const struct {
+    const char *text;
+    const char *name;  // a unit the file defines
+  } cases[] = {
+      {"rdeofok 1 m\nrdeofbs 2 m\\", "rdeofbs"},
+      {"rdeofjoin 3 m\\\n", "rdeofjoin"},
+      {"rdeofalone 1 m\n\\", "rdeofalone"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    readresult r = readtext(c.text);
+    EXPECT_EQ(ERR_NONE, r.code);
+    EXPECT_EQ("", r.messages);
+    EXPECT_NE(nullptr, findunit(c.name));
+  }
+  EXPECT_STREQ("3 m", definitionof("rdeofjoin"));
+}
+
+TEST_F(reader, linekindsandtheirmessages) {
+  readresult r = readtext(
+      "+\n"
+      "-\n"
+      "+-\n"
+      "+ 1 m\n"
+      "rdlone\n"
+      "+rdloneplus\n"
+      "!\n"
+      "!   # only a comment\n"
+      "rdkind- 5\n"
+      "rdkindf(x) 2 x\n"
+      "rdkindt[m] 1 10 2 20\n"
+      "rdkindx[m](- 3\n"
+      "+rdkindu 1 m\n");
+  EXPECT_EQ(ERR_FILEERRORS, r.code);
+  EXPECT_EQ(
+      "quorvex: expecting name of unit to redefine after '+' at line 1 of 'DIR/t.units'\n"
+      "quorvex: expecting prefix name before '-' at line 2 of 'DIR/t.units'\n"
+      "quorvex: expecting prefix name before '-' at line 3 of 'DIR/t.units'\n"
+      "quorvex: expecting name of unit to redefine after '+' at line 4 of 'DIR/t.units'\n"
+      "quorvex: unit 'rdlone' lacks a definition at line 5 of 'DIR/t.units'\n"
+      "quorvex: unit 'rdloneplus' lacks a definition at line 6 of 'DIR/t.units'\n"
+      "quorvex: error in units file 'DIR/t.units' line 7\n"
+      "quorvex: error in units file 'DIR/t.units' line 8\n",
+      r.messages);
+  EXPECT_STREQ("rdkind", findprefix("rdkind")->name);
+  // A first word ending in '-' is a prefix whatever else it holds.
+  EXPECT_STREQ("rdkindx[m](", findprefix("rdkindx[m](")->name);
+  ASSERT_NE(nullptr, findfunction("rdkindf"));
+  EXPECT_EQ(nullptr, findfunction("rdkindf")->points);
+  ASSERT_NE(nullptr, findfunction("rdkindt"));
+  EXPECT_EQ(2, findfunction("rdkindt")->npoints);
+  EXPECT_STREQ("1 m", definitionof("rdkindu"));
+  EXPECT_EQ(1, r.units);
+  EXPECT_EQ(2, r.prefixes);
+  EXPECT_EQ(2, r.functions);
+}
+
+TEST_F(reader, varblocks) {
+  unsetenv("RD_NOPE");
+  readresult r = readtext(
+      "!var RD_NOPE a b\n"                // 1
+      "rdvarunset 1 m\n"
+      "!endvar\n"
+      "!var RD_COLOUR red blue\n"
+      "rdvarmatch 1 m\n"                  // 5
+      "!var RD_COLOUR blue\n"
+      "rdvarnested 1 m\n"
+      "!endvar\n"
+      "!var RD_COLOUR Blue\n"
+      "!var RD_COLOUR blue\n"             // 10
+      "rdvarcase 1 m\n"
+      "!endvar\n"
+      "!varnot RD_COLOUR red\n"
+      "rdvarnot 1 m\n"
+      "!endvar\n"                         // 15
+      "!varnot RD_COLOUR red blue\n"
+      "rdvarnotskip 1 m\n"
+      "!endvar\n"
+      "!endvar\n"
+      "!var\n"                            // 20
+      "!var RD_COLOUR\n"
+      "!var RD_NOPE\n"
+      "rdvarafter 1 m\n");
+  EXPECT_EQ(ERR_FILEERRORS, r.code);
+  EXPECT_EQ(
+      "quorvex: environment variable RD_NOPE not set at line 1 of 'DIR/t.units'\n"
+      "quorvex: nested var statements not allowed, line 6 of 'DIR/t.units'\n"
+      "quorvex: nested var statements not allowed, line 10 of 'DIR/t.units'\n"
+      "quorvex: unmatched !endvar on line 19 of 'DIR/t.units'\n"
+      "quorvex: no variable name specified on line 20 of 'DIR/t.units'\n"
+      "quorvex: no value specified on line 21 of 'DIR/t.units'\n"
+      "quorvex: no value specified on line 22 of 'DIR/t.units'\n",
+      r.messages);
+  for (const char *name : {"rdvarmatch", "rdvarnested", "rdvarnot", "rdvarafter"})
+    EXPECT_NE(nullptr, findunit(name)) << name;
+  for (const char *name : {"rdvarunset", "rdvarcase", "rdvarnotskip"})
+    EXPECT_EQ(nullptr, findunit(name)) << name;
+}
+
+TEST_F(reader, localeblocks) {
+  readresult r = readtext(
+      "!locale de_DE\n"                  // 1
+      "rdlocde 1 m\n"
+      "!include rd-absent.units\n"
+      "!bogus\n"
+      "!\n"                              // 5
+      "!endutf8\n"
+      "!locale en_US\n"
+      "rdlocnested 1 m\n"
+      "!endlocale\n"
+      "!locale en_US\n"                  // 10
+      "rdlocus 1 m\n"
+      "!endlocale\n"
+      "!endlocale\n"
+      "rdlocafter 1 m\n"
+      "!locale\n"                        // 15
+      "!bogus\n"
+      "!Locale en_US\n"
+      "!locale de_DE\n"
+      "!var RD_COLOUR blue\n"
+      "!endlocale\n"                     // 20
+      "rdlocvar 1 m\n"
+      "!endvar\n");
+  EXPECT_EQ(ERR_FILEERRORS, r.code);
+  EXPECT_EQ(
+      "quorvex: error in units file 'DIR/t.units' line 5\n"
+      "quorvex: unmatched !endutf8 on line 6 of 'DIR/t.units'\n"
+      "quorvex: nested locales not allowed, line 7 of 'DIR/t.units'\n"
+      "quorvex: unmatched !endlocale on line 13 of 'DIR/t.units'\n"
+      "quorvex: no locale specified on line 15 of 'DIR/t.units'\n"
+      "quorvex: error in units file 'DIR/t.units' line 16\n"
+      "quorvex: error in units file 'DIR/t.units' line 17\n",
+      r.messages);
+  for (const char *name : {"rdlocus", "rdlocafter", "rdlocvar"})
+    EXPECT_NE(nullptr, findunit(name)) << name;
+  for (const char *name : {"rdlocde", "rdlocnested"})
+    EXPECT_EQ(nullptr, findunit(name)) << name;
+}
+
+TEST_F(reader, utf8blocks) {
+  const char *text =
+      "!utf8\n"
+      "rdutfin 1 m\n"
+      "!utf8\n"
+      "!endutf8\n"
+      "!endutf8\n"
+      "!utf8 further words\n"
+      "rdutfwords 1 m\n"
+      "!endutf8\n";
+  const char *messages =
+      "quorvex: nested utf8 not allowed, line 3 of 'DIR/t.units'\n"
+      "quorvex: unmatched !endutf8 on line 5 of 'DIR/t.units'\n";
+  readresult off = readtext(text);
+  EXPECT_EQ(ERR_FILEERRORS, off.code);
+  EXPECT_EQ(messages, off.messages);
+  EXPECT_EQ(nullptr, findunit("rdutfin"));
+  EXPECT_EQ(nullptr, findunit("rdutfwords"));
+  inutf8mode([&] {
+    readresult on = readtext(text);
+    EXPECT_EQ(messages, on.messages);
+  });
+  EXPECT_NE(nullptr, findunit("rdutfin"));
+  EXPECT_NE(nullptr, findunit("rdutfwords"));
+}
+
+TEST_F(reader, invalidutf8inutf8mode) {
+  inutf8mode([&] {
+    readresult r = readtext(
+        "rdutfgood 1 m\n"
+        "rdutfbad\xff 1 m\n"
+        "rdutfcomment 1 m # \xff\n"
+        "!message \xc3\n"
+        "rdutf\xc2\xb5 1 m\n");
+    EXPECT_EQ(ERR_FILEERRORS, r.code);
+    EXPECT_EQ(
+        "quorvex: invalid/nonprinting UTF-8 on line 2 of 'DIR/t.units'\n"
+        "quorvex: invalid/nonprinting UTF-8 on line 4 of 'DIR/t.units'\n",
+        r.messages);
+  });
+  EXPECT_NE(nullptr, findunit("rdutfgood"));
+  EXPECT_EQ(nullptr, findunit("rdutfbad\xff"));
+  EXPECT_NE(nullptr, findunit("rdutfcomment"));
+  EXPECT_NE(nullptr, findunit("rdutf\xc2\xb5"));
+}
+
+TEST_F(reader, promptdirective) {
+  static const struct {
+    const char *text;
+    const char *prefix;  // null: none
+  } cases[] = {
+      {"!prompt [rd]\n", "[rd] "},
+      {"!prompt\n", nullptr},
+      {"!prompt a  b # note\n", "a  b "},
+      {"!prompt [rd]\n!locale de_DE\n!prompt hidden\n!endlocale\n", "[rd] "},
+      {"!prompt first\n!prompt\n", nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    readresult r = readtext(c.text);
+    EXPECT_EQ(ERR_NONE, r.code);
+    if (c.prefix)
+      EXPECT_STREQ(c.prefix, promptprefix);
+    else
+      EXPECT_EQ(nullptr, promptprefix);
+  }
+}
+
+TEST_F(reader, messagedirective) {
+  const char *text =
+      "!message Hello  there\n"
+      "!message\n"
+      "!  message spaced\n"
+      "!message hi # note\n"
+      "!locale de_DE\n"
+      "!message hidden\n"
+      "!endlocale\n";
+  const char *shown = "Hello  there \n\nspaced \nhi \n";
+  readresult r{};
+  EXPECT_EQ(shown, capturestdout([&] { r = readtext(text); }));
+  EXPECT_EQ(ERR_NONE, r.code);
+  EXPECT_EQ("", r.messages);
+
+  memorystream log;
+  FILE *savedlog = logfile;
+  logfile = log.stream;
+  EXPECT_EQ(shown, capturestdout([&] { readtext(text); }));
+  logfile = savedlog;
+  EXPECT_EQ(shown, log.str());
+
+  settings.quiet = 1;
+  EXPECT_EQ("", capturestdout([&] { readtext(text); }));
+}
+
+TEST_F(reader, setdirective) {
+  unsetenv("RD_SETNEW");
+  unsetenv("RD_SETLONE");
+  unsetenv("RD_SETSKIP");
+  setenv("RD_SETOLD", "outside", 1);
+  readresult r = readtext(
+      "!set RD_SETNEW fromfile extra\n"
+      "!set RD_SETOLD fromfile\n"
+      "!var RD_SETNEW fromfile\n"
+      "rdsetseen 1 m\n"
+      "!endvar\n"
+      "!set\n"
+      "!set RD_SETLONE\n"
+      "!locale de_DE\n"
+      "!set RD_SETSKIP x\n"
+      "!endlocale\n");
+  EXPECT_EQ(ERR_FILEERRORS, r.code);
+  EXPECT_EQ(
+      "quorvex: no variable name specified on line 6 of 'DIR/t.units'\n"
+      "quorvex: no value specified on line 7 of 'DIR/t.units'\n",
+      r.messages);
+  EXPECT_STREQ("fromfile", getenv("RD_SETNEW"));
+  EXPECT_STREQ("outside", getenv("RD_SETOLD"));
+  EXPECT_EQ(nullptr, getenv("RD_SETLONE"));
+  EXPECT_EQ(nullptr, getenv("RD_SETSKIP"));
+  EXPECT_NE(nullptr, findunit("rdsetseen"));
+  // A file read later sees the variable too.
+  r = read(file("later.units", "!varnot RD_SETNEW fromfile\nrdsetlater 1 m\n!endvar\n"));
+  EXPECT_EQ(ERR_NONE, r.code);
+  EXPECT_EQ(nullptr, findunit("rdsetlater"));
+  unsetenv("RD_SETNEW");
+  unsetenv("RD_SETOLD");
+}
+
+TEST_F(reader, unitlistdirective) {
+  readresult r = readtext(
+      "!unitlist rdlista rdft;rdin\n"
+      "!unitlist\n"
+      "!unitlist rdlistb\n"
+      "!unitlist rdlistc rdft rdin\n"
+      "!unitlist   rdlistd    rdft ; rdin   \n");
+  EXPECT_EQ(ERR_FILEERRORS, r.code);
+  EXPECT_EQ(
+      "quorvex: error in units file 'DIR/t.units' line 2\n"
+      "quorvex: error in units file 'DIR/t.units' line 3\n"
+      "quorvex: unit list missing ';' on line 4 of 'DIR/t.units'\n",
+      r.messages);
+  unitlistentry *a = findunitlist("rdlista");
+  ASSERT_NE(nullptr, a);
+  EXPECT_STREQ("rdft;rdin", a->definition);
+  EXPECT_EQ(1, a->line);
+  EXPECT_EQ(folder.path + "/t.units", a->file);
+  EXPECT_EQ(nullptr, findunitlist("rdlistb"));
+  EXPECT_EQ(nullptr, findunitlist("rdlistc"));
+  ASSERT_NE(nullptr, findunitlist("rdlistd"));
+  EXPECT_STREQ("rdft ; rdin", findunitlist("rdlistd")->definition);
+  EXPECT_EQ(0, r.units + r.prefixes + r.functions);
+}
+
+TEST_F(reader, includepaths) {
+  std::string main = file("main.units",
+                          "!include sub/inner.units\n"
+                          "!include " + folder.path + "/abs.units\n"
+                          "!include\n"
+                          "!include absent.units further words\n"
+                          "rdincafter 1 m\n");
+  file("sub/inner.units", "rdincinner 1 m\n!include leaf.units\n");
+  file("sub/leaf.units", "rdincleaf 1 m\n");
+  file("leaf.units", "rdincwrongleaf 1 m\n");
+  file("abs.units", "rdincabs 1 m\n");
+  readresult r = read(main);
+  EXPECT_EQ(ERR_FILEERRORS, r.code);
+  EXPECT_EQ(
+      "quorvex: missing include filename on line 3 of 'DIR/main.units'\n"
+      "quorvex: Unable to read units file 'DIR/absent.units': No such file or directory\n"
+      "quorvex:   file was included at line 4 of file 'DIR/main.units'\n",
+      r.messages);
+  for (const char *name : {"rdincinner", "rdincleaf", "rdincabs", "rdincafter"})
+    EXPECT_NE(nullptr, findunit(name)) << name;
+  EXPECT_EQ(nullptr, findunit("rdincwrongleaf"));
+  EXPECT_EQ(folder.path + "/sub/leaf.units", findunit("rdincleaf")->file);
+  EXPECT_EQ(4, r.units);
+}
+
+TEST_F(reader, includefromafilenamewithoutfolder) {
+  file("plain.units", "!include sub/plaininner.units\n");
+  file("sub/plaininner.units", "rdplaininner 1 m\n");
+  char *saved = getcwd(nullptr, 0);
+  ASSERT_EQ(0, chdir(folder.path.c_str()));
+  readresult r = read("plain.units");
+  ASSERT_EQ(0, chdir(saved));
+  free(saved);
+  EXPECT_EQ(ERR_NONE, r.code);
+  EXPECT_EQ("", r.messages);
+  ASSERT_NE(nullptr, findunit("rdplaininner"));
+  EXPECT_STREQ("sub/plaininner.units", findunit("rdplaininner")->file);
+}
+
+TEST_F(reader, blocksendwiththeirfile) {
+  file("opens.units", "!locale de_DE\nrdopenskipped 1 m\n");
+  file("closes.units", "!endlocale\n");
+  readresult r = read(file("main.units",
+                           "!include opens.units\n"
+                           "rdopenafter 1 m\n"
+                           "!endlocale\n"
+                           "!locale en_US\n"
+                           "!include closes.units\n"
+                           "!endlocale\n"));
+  EXPECT_EQ(ERR_FILEERRORS, r.code);
+  EXPECT_EQ(
+      "quorvex: unmatched !endlocale on line 3 of 'DIR/main.units'\n"
+      "quorvex: unmatched !endlocale on line 1 of 'DIR/closes.units'\n",
+      r.messages);
+  EXPECT_NE(nullptr, findunit("rdopenafter"));
+  EXPECT_EQ(nullptr, findunit("rdopenskipped"));
+}
+
+TEST_F(reader, selfincludestopsatthemaximumdepth) {
+  std::string self = file("self.units", "!message level\nrdselfunit 1 m\n!include self.units\n");
+  static const struct {
+    int depth;
+    int reads;
+  } cases[] = {{0, 7}, {5, 2}, {6, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.depth);
+    readresult r{};
+    std::string shown = capturestdout([&] { r = read(self, c.depth); });
+    std::string expected;
+    for (int i = 0; i < c.reads; i++)
+      expected += "level \n";
+    EXPECT_EQ(expected, shown);
+    EXPECT_EQ(ERR_FILEERRORS, r.code);
+    EXPECT_EQ("quorvex: max include depth of 5 exceeded in file 'DIR/self.units' line 3\n",
+              r.messages);
+  }
+}
+
+TEST_F(reader, counterscountnewentries) {
+  std::string path = file("count.units",
+                          "rdcnta 1 m\n"
+                          "rdcntb 2 m\n"
+                          "rdcnta 3 m\n"
+                          "rdcntp- 10\n"
+                          "rdcntp- 20\n"
+                          "rdcntf(x) x\n"
+                          "rdcntt[m] 1 1 2 2\n"
+                          "!unitlist rdcntlist m;cm\n"
+                          "!include countinc.units\n");
+  file("countinc.units", "rdcntc 1 m\nrdcnta 4 m\nrdcntg(x) x\n");
+  int units = 10, prefixes = 20, functions = 30;
+  EXPECT_EQ(ERR_NONE, readunits(path.c_str(), nullptr, &units, &prefixes, &functions, 0));
+  EXPECT_EQ(13, units);
+  EXPECT_EQ(21, prefixes);
+  EXPECT_EQ(33, functions);
+  EXPECT_STREQ("4 m", definitionof("rdcnta"));
+  EXPECT_STREQ("20", findprefix("rdcntp")->definition);
+  // Read again, everything is a redefinition; the counters may be absent.
+  EXPECT_EQ(ERR_NONE, readunits(path.c_str(), nullptr, nullptr, nullptr, nullptr, 0));
+  readresult again = read(path);
+  EXPECT_EQ(ERR_NONE, again.code);
+  EXPECT_EQ(0, again.units + again.prefixes + again.functions);
+}
+
+TEST_F(reader, filesthatcannotbeopened) {
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {folder.path + "/absent.units",
+       "quorvex: Unable to read units file 'DIR/absent.units': No such file or directory\n"},
+      {folder.path, "quorvex: Unable to read units file 'DIR': Is a directory\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    memorystream messages;
+    int units = 5, prefixes = 6, functions = 7;
+    EXPECT_EQ(ERR_FILEOPEN,
+              readunits(c.path.c_str(), messages.stream, &units, &prefixes, &functions, 0));
+    EXPECT_EQ(c.message, replaceall(messages.str(), folder.path, "DIR"));
+    EXPECT_EQ(5, units);
+    EXPECT_EQ(6, prefixes);
+    EXPECT_EQ(7, functions);
+    EXPECT_EQ(ERR_FILEOPEN, readunits(c.path.c_str(), nullptr, nullptr, nullptr, nullptr, 0));
+  }
+}
+
+TEST_F(reader, errorsarecountedwithoutamessagestream) {
+  std::string path = file("quiet.units", "rdquietlone\nrdquietok 1 m\n!include absent.units\n");
+  testing::internal::CaptureStderr();
+  int result = readunits(path.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  EXPECT_EQ(ERR_FILEERRORS, result);
+  EXPECT_NE(nullptr, findunit("rdquietok"));
+}
+
+}  // namespace
