@@ -287,8 +287,9 @@ int main(int argc, char **argv) {
     unitsfiles[1] = personalfile("MYUNITSFILE", personalname, 0, &exists);
     unitsfiles[2] = nullptr;
   } else {
-    for (int i = 0; i <= settings.nfiles; i++)
-      unitsfiles[i] = settings.file[i];
+    for (int i = 0; i < settings.nfiles; i++)
+      unitsfiles[i] = dupstr(settings.file[i], "(main)");
+    unitsfiles[settings.nfiles] = nullptr;
   }
   if (char *map = findlocalemap(SEARCH_REPORT))
     remaplocale(map);

@@ -198,15 +198,18 @@ static void setdigits(const char *text) {
 }
 
 // Hands the unit system to the data files' var and varnot directives.  The
-// text becomes part of the environment, so it is never freed.
+// text becomes part of the environment and is kept while it is there.
 static void exportunitsystem(const char *name) {
   static const char prefix[] = "UNITS_SYSTEM=";
+  static char *exported = nullptr;
   char *text = static_cast<char *>(malloc(sizeof prefix + strlen(name)));
   if (!text)
     return;
   strcpy(text, prefix);
   strcat(text, name);
   putenv(text);
+  free(exported);  // the environment no longer holds an earlier text
+  exported = text;
 }
 
 int processargs(int argc, char **argv, char **havetext, char **wanttext) {

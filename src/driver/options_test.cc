@@ -103,6 +103,8 @@ class optionsfixture : public ::testing::Test {
     }
     EXPECT_EQ(0, chdir(oldcwd.c_str()));
     nftw(tmp.c_str(), removeentry, 16, FTW_DEPTH | FTW_PHYS);
+    free(progdir);
+    free(homedir);
     progname = savedprogname;
     progdir = savedprogdir;
     datadir = saveddatadir;
@@ -343,6 +345,7 @@ TEST_F(options_args, expressions) {
   EXPECT_STREQ("cm", want);
   EXPECT_EQ(1, settings.quiet);
   EXPECT_EQ(2, settings.verbose);
+  free(want);
 
   setdefaults();
   EXPECT_EQ(0, run({"--conformable", "m"}, &have, &want));

@@ -43,6 +43,7 @@ static void showunitsfilesearch() {
   errno = 0;
   char *file = findunitsfile(SEARCH_TRACE);
   int err = errno;
+  free(unitsfiles[0]);
   unitsfiles[0] = file;
   if (file) {
     if (isset(env))

@@ -69,6 +69,7 @@ class reportfixture : public ::testing::Test {
       ASSERT_EQ(0, mkdir((tmp + dir).c_str(), 0700));
     ASSERT_EQ(0, chdir((tmp + "/cwd").c_str()));
     progname = "quorvex";
+    releaseplaces();
     progdir = dupstr((tmp + "/prog/").c_str(), nullptr);
     progpath = dupstr("/opt/quorvex/bin/quorvex", nullptr);
     datadir = nullptr;
@@ -78,6 +79,23 @@ class reportfixture : public ::testing::Test {
     setlocalename("en_US");
     unitsfiles[0] = nullptr;
     setdefaults();
+  }
+
+  // Frees the places an earlier prepare made (never the saved originals).
+  void releaseplaces() {
+    if (progdir != savedprogdir)
+      free(progdir);
+    if (progpath != savedprogpath)
+      free(progpath);
+    if (homedir != savedhomedir)
+      free(homedir);
+    if (datadir != saveddatadir)
+      free(datadir);
+    if (homeerror != savedhomeerror)
+      free(homeerror);
+    progdir = progpath = homedir = datadir = homeerror = nullptr;
+    free(unitsfiles[0]);
+    unitsfiles[0] = nullptr;
   }
 
   // Removes what an earlier case left behind and prepares afresh.
@@ -97,6 +115,7 @@ class reportfixture : public ::testing::Test {
     }
     EXPECT_EQ(0, chdir(oldcwd.c_str()));
     nftw(tmp.c_str(), removeentry, 16, FTW_DEPTH | FTW_PHYS);
+    releaseplaces();
     progname = savedprogname;
     progdir = savedprogdir;
     progpath = savedprogpath;
@@ -211,6 +230,7 @@ TEST_F(versioninfo_report, verbosefindings) {
        "Found data file '" + prog + "definitions.units'\n"},
       {"no home directory",
        [&] {
+         free(homedir);
          homedir = nullptr;
          homeerror = dupstr("no home directory", nullptr);
        },
@@ -218,6 +238,7 @@ TEST_F(versioninfo_report, verbosefindings) {
        "Personal units data file not found: no home directory\n\n"},
       {"home directory missing",
        [&] {
+         free(homedir);
          homedir = dupstr("/nonexistent/home", nullptr);
          homeerror = dupstr(
              "Specified home directory '/nonexistent/home' does not exist",
@@ -246,7 +267,11 @@ TEST_F(versioninfo_report, verbosefindings) {
        "Default locale map is 'locale_map.txt';\n"
        "  quorvex will search for this file\n"
        "Found locale map '" + tmp + "/map.txt'\n"},
-      {"program path unknown", [&] { progpath = nullptr; },
+      {"program path unknown",
+       [&] {
+         free(progpath);
+         progpath = nullptr;
+       },
        "\nquorvex program is " + exepath + "\n\n"},
   };
   for (const auto &c : cases) {

@@ -60,6 +60,9 @@ class localemapfixture : public ::testing::Test {
       unsetenv("UNITSLOCALEMAP");
     EXPECT_EQ(0, chdir(oldcwd.c_str()));
     nftw(tmp.c_str(), removeentry, 16, FTW_DEPTH | FTW_PHYS);
+    free(progdir);
+    if (datadir != saveddatadir)
+      free(datadir);
     progname = savedprogname;
     progdir = savedprogdir;
     datadir = saveddatadir;

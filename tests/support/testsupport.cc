@@ -13,8 +13,6 @@
 #include "output/numformat.h"
 
 void resettestsettings() {
-  free(settings.formatflags);
-  free(settings.format);
   setdefaults();
   setnumformat();
 }

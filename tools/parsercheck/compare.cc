@@ -644,7 +644,7 @@ int main(int argc, char **argv) {
       outcome variant = runparse(variantparseexpression, text);
       if (!(variant == theirs))
         variantdiffers++;
-      if (!goldenfile || text.size() > 400 || text.empty() && s.minus + s.oldstar)
+      if (!goldenfile || text.size() > 400 || (text.empty() && s.minus + s.oldstar))
         continue;
       std::string kind = rowkind(family, text, theirs, variant, s);
       std::vector<goldenrow> &list = candidates[kind];

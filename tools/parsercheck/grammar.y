@@ -11,7 +11,9 @@
 %parse-param {parsestate *state}
 %lex-param {parsestate *state}
 
-%code requires {
+/* Before bison renames yylex to this parser's lexer, so that the name in
+   expr/lexer.h stays Quorvex's. */
+%code top {
 #include "algebra/unitvalue.h"
 #include "expr/grammar.h"
 #include "expr/lexer.h"
@@ -19,6 +21,7 @@
 
 %code {
 #include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -348,6 +351,9 @@ term:
   ;
 
 %%
+
+/* bison maps yylex to this parser's lexer; below it means Quorvex's. */
+#undef yylex
 
 /* Quorvex's lexer, with its token kinds turned into this parser's. */
 static int CHECKLEX(CHECKSTYPE *value, parsestate *state) {

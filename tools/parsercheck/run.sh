@@ -1,0 +1,36 @@
+#!/bin/sh
+# run.sh: builds the bison parsers of grammar.y and compare.cc against the
+# quorvexcore library, checks the parser tables, then compares the parsers.
+#
+#   tools/parsercheck/run.sh [BUILDDIR] [compare options...]
+#
+# BUILDDIR (default /tmp/build-parsercheck) is a CMake build of the
+# repository; the library is built there when missing or out of date.
+# Needs bison, cmake and g++.  Example, writing the golden table:
+#   tools/parsercheck/run.sh /tmp/build-parsercheck -n 200000 -g tests/data/parser-golden.txt
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-/tmp/build-parsercheck}
+[ $# -gt 0 ] && shift
+out=$build/parsercheck
+
+command -v bison >/dev/null || { echo "run.sh: bison is needed (apt-get install bison)" >&2; exit 2; }
+[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" >/dev/null
+cmake --build "$build" -j2 --target quorvexcore >/dev/null
+mkdir -p "$out"
+
+bison -o "$out/parser.cc" --xml="$out/parser.xml" "$here/grammar.y"
+bison -Fapi.prefix='{pd}' -Dlr.default-reduction=accepting -o "$out/variant.cc" "$here/grammar.y"
+python3 "$here/tablecheck.py" "$out/parser.xml" "$root/src/expr/parsetables.inc"
+
+flags="-std=c++17 -O2 -g -I$root/src -I$root"
+g++ $flags -c -o "$out/parser.o" "$out/parser.cc"
+g++ $flags -DCHECKVARIANT_PD -c -o "$out/variant.o" "$out/variant.cc"
+g++ $flags -Wall -Wextra -c -o "$out/compare.o" "$here/compare.cc"
+g++ -o "$out/compare" "$out/compare.o" "$out/parser.o" "$out/variant.o" \
+  "$build/src/libquorvexcore.a" -lm
+
+cd "$root"
+exec "$out/compare" -u "$here/check.units" "$@"
