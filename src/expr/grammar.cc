@@ -73,11 +73,12 @@ struct parsestack {
       free(entries);
   }
 
-  // false when MAXSTACK entries do not suffice.
+  // false when the stack would fill up: like a yacc parser, this one never
+  // lets all MAXSTACK entries be used.
   bool push(int state, holding held, tokenvalue value) {
+    if (top + 2 >= MAXSTACK)
+      return false;
     if (top + 1 == size) {
-      if (size >= MAXSTACK)
-        return false;
       int grown = size * 2 > MAXSTACK ? MAXSTACK : size * 2;
       stackentry *block = static_cast<stackentry *>(
           mustalloc(grown * sizeof(stackentry), "(parseexpression)"));

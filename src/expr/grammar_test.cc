@@ -179,9 +179,12 @@ TEST_F(grammar, argumentsandnesting) {
   for (int i = 0; i < 20; i++)
     many += ", 1";
   EXPECT_EQ(ERR_EXTRAARGUMENTS, parse(many + ")").code);
-  // The parser's stack holds 10000 entries.
-  EXPECT_EQ("1 m", parse(std::string(4000, '(') + "m" + std::string(4000, ')')).text);
-  EXPECT_EQ(ERR_SYNTAX, parse(std::string(10001, '(') + "m" + std::string(10001, ')')).code);
+  // The parser's stack holds 10000 entries, and is never allowed to fill.
+  EXPECT_EQ("1", parse(std::string(9996, '(') + "1" + std::string(9996, ')')).text);
+  parsed deep = parse(std::string(9997, '(') + "1" + std::string(9997, ')'));
+  EXPECT_EQ(ERR_SYNTAX, deep.code);
+  EXPECT_EQ(9999, deep.position);
+  EXPECT_EQ(ERR_SYNTAX, parse(std::string(9998, '(') + "m22").code);
 }
 
 TEST_F(grammar, nothingleaks) {

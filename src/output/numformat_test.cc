@@ -20,6 +20,10 @@ class numformattest : public testing::Test {
  protected:
   void SetUp() override {
     saved = settings;
+    // The saved record keeps its texts; the test's own settings get fresh ones.
+    settings.formatflags = nullptr;
+    settings.format = nullptr;
+    settings.nfiles = 0;
     savedprogname = progname;
     oldsavedtype = savedtype;
     progname = "quorvex";

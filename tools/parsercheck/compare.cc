@@ -4,7 +4,15 @@
 // Optionally writes a golden table of agreeing results for the unit tests.
 //
 //   compare [-n COUNT] [-s SEED] [-u UNITSFILE] [-g GOLDENFILE] [-r ROWS]
-//           [-m MAXREPORTS] [-v]
+//           [-m MAXREPORTS] [-v] [-a] [-c HELD] [-e TEXT]...
+//
+// -a compares against the bison parser built without default reductions
+// instead; it must find differences, which shows that the comparison sees
+// when tokens are read and when actions run.
+//
+// -e runs only the given texts (C escapes \t \n \\ allowed, and a
+// repetition R{N,TEXT} for N copies of TEXT) under every setting and shows
+// both results; -c keeps HELD parser-held values alive around each of them.
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,7 +103,15 @@ static void captured(F fn, std::string *out, std::string *err) {
   free(errtext);
 }
 
+// Parser-held values kept alive around each parse, as an enclosing parse
+// would hold them, so that the limit of live values is met early.
+static int crowd;
+
 static outcome runparse(parsefunction fn, const std::string &text) {
+  std::vector<unitvalue *> held;
+  for (int i = 0; i < crowd; i++)
+    if (unitvalue *v = getnewunit())
+      held.push_back(v);
   outcome r;
   unitvalue u;
   const char *message = nullptr;
@@ -123,6 +139,8 @@ static outcome runparse(parsefunction fn, const std::string &text) {
     }
   }
   releaseunit(&u);
+  for (unitvalue *v : held)
+    releasenewunit(v);
   return r;
 }
 
@@ -195,7 +213,15 @@ static const char *const JUNK[] = {
     "1e", "0x10", "1e+", "\xc3\xa9", "sqrt", "cuberoot", "x", "pgm_x", "_pgm", ";;",
     "'", "1.", "-", "*", "()", "(,)", "2x"};
 
+static const char *const CLEANUNITS[] = {"pgm", "pgs", "pgkg", "pgcm", "pgft", "radian",
+                                         "pgdeg", "pgfive", "_", "pgm3", "pgs2", "pghz"};
+
+// Well-formed leaves and calls only, so that most such texts have a value.
+static bool cleanmode;
+
 static std::string leaf() {
+  if (cleanmode)
+    return chance(65) ? pick(NUMBERS) : pick(CLEANUNITS);
   int k = below(100);
   if (k < 40)
     return pick(NUMBERS);
@@ -212,6 +238,8 @@ static void genargs(pieces &p, int depth) {
   p.push_back("(");
   int n = 1;
   int k = below(100);
+  if (cleanmode)
+    k += 20;
   if (k < 15)
     n = 2;
   else if (k < 18)
@@ -273,6 +301,8 @@ static void genterm(pieces &p, int depth) {
       p.push_back("~");
     p.push_back(pick(FUNCTIONS));
     genargs(p, depth);
+  } else if (cleanmode) {
+    p.push_back(leaf());
   } else if (k < 95) {
     p.push_back("~");
     p.push_back(pick(UNITS));
@@ -437,16 +467,39 @@ static void apply(const setting &s) {
   lastresultset = s.lastset;
 }
 
+// The parser Quorvex's is compared with.
+static parsefunction reference = bisonparseexpression;
+
 static bool differ(const std::string &text, const setting &s, outcome *mine, outcome *theirs) {
   apply(s);
   *mine = runparse(parseexpression, text);
-  *theirs = runparse(bisonparseexpression, text);
+  *theirs = runparse(reference, text);
   return !(*mine == *theirs);
 }
 
-// Removes pieces, then characters, while the difference remains.
-static std::string shrink(pieces p, std::vector<int> seps, const setting &s) {
+// How two results differ, as one line.
+static std::string classof(const outcome &mine, const outcome &theirs) {
+  if (mine.code != theirs.code)
+    return "code " + std::to_string(mine.code) + " vs bison " + std::to_string(theirs.code);
+  if (mine.errpos != theirs.errpos)
+    return "errpos (code " + std::to_string(mine.code) + ")";
+  if (mine.value != theirs.value)
+    return "value";
+  if (mine.out != theirs.out)
+    return "stdout";
+  if (mine.message != theirs.message)
+    return "message";
+  return "stderr";
+}
+
+// Removes pieces, then characters, while the same kind of difference
+// remains.
+static std::string shrink(pieces p, std::vector<int> seps, const setting &s,
+                          const std::string &cls) {
   outcome a, b;
+  auto same = [&](const std::string &text) {
+    return differ(text, s, &a, &b) && classof(a, b) == cls;
+  };
   bool progress = true;
   while (progress) {
     progress = false;
@@ -455,7 +508,7 @@ static std::string shrink(pieces p, std::vector<int> seps, const setting &s) {
       std::vector<int> t = seps;
       q.erase(q.begin() + i);
       t.erase(t.begin() + i);
-      if (differ(join(q, t), s, &a, &b)) {
+      if (same(join(q, t))) {
         p = q;
         seps = t;
         progress = true;
@@ -471,7 +524,7 @@ static std::string shrink(pieces p, std::vector<int> seps, const setting &s) {
     progress = false;
     for (size_t i = 0; i < text.size(); i++) {
       std::string shorter = text.substr(0, i) + text.substr(i + 1);
-      if (differ(shorter, s, &a, &b)) {
+      if (same(shorter)) {
         text = shorter;
         progress = true;
         break;
@@ -501,10 +554,39 @@ static std::string rowkind(const char *family, const std::string &text, const ou
   return k;
 }
 
+// The text of a -e argument: C escapes and R{N,TEXT} repetitions.
+static std::string expand(const char *arg) {
+  std::string out;
+  for (const char *p = arg; *p; p++) {
+    if (p[0] == 'R' && p[1] == '{') {
+      char *end;
+      long n = strtol(p + 2, &end, 10);
+      if (*end == ',') {
+        const char *close = strchr(end + 1, '}');
+        if (close) {
+          std::string unit(static_cast<const char *>(end) + 1, close);
+          for (long i = 0; i < n; i++)
+            out += unit;
+          p = close;
+          continue;
+        }
+      }
+    }
+    if (*p == '\\' && p[1]) {
+      p++;
+      out += *p == 't' ? '\t' : *p == 'n' ? '\n' : *p;
+      continue;
+    }
+    out += *p;
+  }
+  return out;
+}
+
 struct goldenrow {
   std::string text;
   setting s;
   outcome r;
+  outcome variant;  // of the parser without default reductions
 };
 
 int main(int argc, char **argv) {
@@ -515,8 +597,10 @@ int main(int argc, char **argv) {
   int goldenrows = 3000;
   int maxreports = 20;
   bool verbose = false;
+  std::vector<std::string> given;
   int opt;
-  while ((opt = getopt(argc, argv, "n:s:u:g:r:m:v")) != -1) {
+  int givencrowd = 0;
+  while ((opt = getopt(argc, argv, "n:s:u:g:r:m:vae:c:")) != -1) {
     switch (opt) {
       case 'n': count = atol(optarg); break;
       case 's': seed = strtoul(optarg, nullptr, 10); break;
@@ -525,9 +609,12 @@ int main(int argc, char **argv) {
       case 'r': goldenrows = atoi(optarg); break;
       case 'm': maxreports = atoi(optarg); break;
       case 'v': verbose = true; break;
+      case 'a': reference = variantparseexpression; break;
+      case 'c': givencrowd = atoi(optarg); break;
+      case 'e': given.push_back(expand(optarg)); break;
       default:
         fprintf(stderr, "usage: %s [-n COUNT] [-s SEED] [-u UNITSFILE] [-g GOLDEN] [-r ROWS] "
-                        "[-m MAXREPORTS] [-v]\n", argv[0]);
+                        "[-m MAXREPORTS] [-v] [-a] [-c HELD] [-e TEXT]...\n", argv[0]);
         return 2;
     }
   }
@@ -544,6 +631,27 @@ int main(int argc, char **argv) {
   if (parseexpression(&lastresult, "3 pgm/pgs", nullptr, nullptr) || normalizeunit(&lastresult)) {
     fprintf(stderr, "compare: cannot build the previous result\n");
     return 2;
+  }
+
+  if (!given.empty()) {
+    crowd = givencrowd;
+    int bad = 0;
+    for (const std::string &text : given) {
+      std::string shown = text.size() > 200 ? escaped(text.substr(0, 100)) + "... (" +
+                                                  std::to_string(text.size()) + " bytes)"
+                                            : escaped(text);
+      printf("\"%s\"\n", shown.c_str());
+      for (int combo = 0; combo < 8; combo++) {
+        setting s{combo & 1, (combo >> 1) & 1, (combo >> 2) & 1};
+        outcome mine, theirs;
+        bool d = differ(text, s, &mine, &theirs);
+        bad += d;
+        printf("  minus %d oldstar %d lastresultset %d%s\n    quorvex: %s\n    bison:   %s\n",
+               s.minus, s.oldstar, s.lastset, d ? "  DIFFERENT" : "", describe(mine).c_str(),
+               describe(theirs).c_str());
+      }
+    }
+    return bad ? 1 : 0;
   }
 
   int startlive = livevaluecount();
@@ -564,9 +672,14 @@ int main(int argc, char **argv) {
     pieces p;
     int k = below(1000);
     bool tight = false;
-    if (k < 450) {
+    if (k < 300) {
       family = "walk";
       p = genstatement();
+    } else if (k < 450) {
+      family = "clean";
+      cleanmode = true;
+      p = genstatement();
+      cleanmode = false;
     } else if (k < 700) {
       family = "mutated";
       p = genmutated();
@@ -584,8 +697,11 @@ int main(int argc, char **argv) {
     }
     std::vector<int> seps = genseps(p.size(), tight);
     std::string text = join(p, seps);
+    // Now and then as if nested in parses that hold most of the values.
+    crowd = strcmp(family, "deep") && chance(4) ? 85 + below(16) : 0;
     texts++;
     families[family]++;
+    std::vector<goldenrow> agreed;  // with lastresultset 1
     for (int combo = 0; combo < 8; combo++) {
       setting s{combo & 1, (combo >> 1) & 1, (combo >> 2) & 1};
       outcome mine, theirs;
@@ -600,27 +716,15 @@ int main(int argc, char **argv) {
       }
       if (bad) {
         differences++;
-        std::string cls;
-        if (mine.code != theirs.code)
-          cls = "code " + std::to_string(mine.code) + " vs bison " + std::to_string(theirs.code);
-        else if (mine.errpos != theirs.errpos)
-          cls = "errpos (code " + std::to_string(mine.code) + ")";
-        else if (mine.value != theirs.value)
-          cls = "value";
-        else if (mine.out != theirs.out)
-          cls = "stdout";
-        else if (mine.message != theirs.message)
-          cls = "message";
-        else
-          cls = "stderr";
-        cls = std::string(family) + ": " + cls;
+        std::string cls = classof(mine, theirs);
+        cls = std::string(family) + (crowd ? " crowded" : "") + ": " + cls;
         if (classes[cls]++ == 0) {
-          std::string small = text.size() > 30000 ? text : shrink(p, seps, s);
+          std::string small = p.size() > 400 ? text : shrink(p, seps, s, classof(mine, theirs));
           outcome a, b;
           differ(small, s, &a, &b);
           char head[200];
-          snprintf(head, sizeof head, "minus %d oldstar %d lastresultset %d", s.minus, s.oldstar,
-                   s.lastset);
+          snprintf(head, sizeof head, "minus %d oldstar %d lastresultset %d, %d values held",
+                   s.minus, s.oldstar, s.lastset, crowd);
           std::string shown = small.size() > 240
                                   ? escaped(small.substr(0, 120)) + " ... (" +
                                         std::to_string(small.size()) + " bytes) ... " +
@@ -632,9 +736,9 @@ int main(int argc, char **argv) {
         if (reported < maxreports) {
           reported++;
           std::string shown = text.size() > 240 ? escaped(text.substr(0, 200)) + "..." : escaped(text);
-          printf("DIFFERENCE [%s] \"%s\" minus %d oldstar %d lastresultset %d\n  quorvex: %s\n"
-                 "  bison:   %s\n",
-                 family, shown.c_str(), s.minus, s.oldstar, s.lastset, describe(mine).c_str(),
+          printf("DIFFERENCE [%s] \"%s\" minus %d oldstar %d lastresultset %d held %d\n"
+                 "  quorvex: %s\n  bison:   %s\n",
+                 family, shown.c_str(), s.minus, s.oldstar, s.lastset, crowd, describe(mine).c_str(),
                  describe(theirs).c_str());
         }
         continue;
@@ -644,15 +748,26 @@ int main(int argc, char **argv) {
       outcome variant = runparse(variantparseexpression, text);
       if (!(variant == theirs))
         variantdiffers++;
-      if (!goldenfile || text.size() > 400 || (text.empty() && s.minus + s.oldstar))
-        continue;
-      std::string kind = rowkind(family, text, theirs, variant, s);
-      std::vector<goldenrow> &list = candidates[kind];
-      long m = ++seen[kind];
-      if (list.size() < perkind)
-        list.push_back(goldenrow{text, s, theirs});
-      else if (static_cast<size_t>(below(static_cast<int>(std::min(m, 1L << 30)))) < perkind)
-        list[below(perkind)] = goldenrow{text, s, theirs};
+      agreed.push_back(goldenrow{text, s, theirs, variant});
+    }
+    if (goldenfile && text.size() <= 700 && !crowd) {
+      // Rows whose result depends on minus and oldstar are worth more.
+      bool matters = false;
+      for (const goldenrow &g : agreed)
+        matters |= !(g.r == agreed[0].r);
+      for (const goldenrow &g : agreed) {
+        if (text.empty() && g.s.minus + g.s.oldstar)
+          continue;
+        std::string kind = rowkind(family, text, g.r, g.variant, g.s);
+        if (matters)
+          kind += "/settingsmatter";
+        std::vector<goldenrow> &list = candidates[kind];
+        long m = ++seen[kind];
+        if (list.size() < perkind)
+          list.push_back(g);
+        else if (below(static_cast<int>(std::min(m, 1L << 30))) < static_cast<int>(perkind))
+          list[below(perkind)] = g;
+      }
     }
     if (verbose && (n + 1) % 10000 == 0)
       fprintf(stderr, "compare: %ld texts, %ld parses, %ld differences\n", n + 1, parses,
@@ -677,19 +792,33 @@ int main(int argc, char **argv) {
     printf("CLASS %s: %ld\n  e.g. %s\n", c.first.c_str(), c.second, classexample[c.first].c_str());
 
   if (goldenfile) {
-    // Round-robin over the kinds until the table is full, in a stable order.
+    // A third of the rows with a value, a sixth with syntax errors, the rest
+    // with other failures; within each share, round-robin over the kinds in
+    // a stable order.
     std::vector<goldenrow> rows;
-    std::set<std::string> texts_taken;
-    bool added = true;
-    for (size_t round = 0; added && rows.size() < static_cast<size_t>(goldenrows); round++) {
-      added = false;
-      for (auto &c : candidates) {
-        if (round < c.second.size() && rows.size() < static_cast<size_t>(goldenrows)) {
-          const goldenrow &g = c.second[round];
-          std::string key = g.text + "\t" + std::to_string(g.s.minus) + std::to_string(g.s.oldstar);
-          if (texts_taken.insert(key).second)
-            rows.push_back(g);
+    std::set<std::string> taken;
+    const char *const shares[] = {"/c0/", "/c1/", nullptr};
+    const size_t limits[] = {static_cast<size_t>(goldenrows) / 3,
+                             static_cast<size_t>(goldenrows) / 2,
+                             static_cast<size_t>(goldenrows)};
+    for (int share = 0; share < 3; share++) {
+      auto inshare = [&](const std::string &kind) {
+        if (shares[share])
+          return kind.find(shares[share]) != std::string::npos;
+        return kind.find("/c0/") == std::string::npos && kind.find("/c1/") == std::string::npos;
+      };
+      bool added = true;
+      for (size_t round = 0; added && rows.size() < limits[share]; round++) {
+        added = false;
+        for (auto &c : candidates) {
+          if (!inshare(c.first) || round >= c.second.size() || rows.size() >= limits[share])
+            continue;
           added = true;
+          const goldenrow &g = c.second[round];
+          std::string key = g.text + "\t" + std::to_string(g.r.code) + "\t" +
+                            std::to_string(g.r.errpos) + "\t" + g.r.value + "\t" + g.r.out;
+          if (taken.insert(key).second)
+            rows.push_back(g);
         }
       }
     }
@@ -703,8 +832,15 @@ int main(int argc, char **argv) {
               g.r.code, g.r.code ? g.r.errpos : -1, escaped(g.r.value).c_str(),
               escaped(g.r.out).c_str());
     fclose(f);
-    printf("compare: wrote %zu golden rows from %zu kinds to %s\n", rows.size(), candidates.size(),
-           goldenfile);
+    long variantrows = 0, heldrows = 0;
+    for (const goldenrow &g : rows) {
+      variantrows += !(g.variant == g.r);
+      heldrows += g.r.lookaheadfailure;
+    }
+    printf("compare: wrote %zu golden rows from %zu kinds to %s; in %ld of them a parser\n"
+           "         without default reductions differs, in %ld an action fails with a\n"
+           "         lookahead held\n",
+           rows.size(), candidates.size(), goldenfile, variantrows, heldrows);
   }
   return differences || endlive != startlive ? 1 : 0;
 }

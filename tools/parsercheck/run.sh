@@ -7,13 +7,16 @@
 # BUILDDIR (default /tmp/build-parsercheck) is a CMake build of the
 # repository; the library is built there when missing or out of date.
 # Needs bison, cmake and g++.  Example, writing the golden table:
-#   tools/parsercheck/run.sh /tmp/build-parsercheck -n 200000 -g tests/data/parser-golden.txt
+#   tools/parsercheck/run.sh /tmp/build-parsercheck -n 250000 -s 2 -g tests/data/parser-golden.txt
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${1:-/tmp/build-parsercheck}
-[ $# -gt 0 ] && shift
+build=/tmp/build-parsercheck
+case ${1:-} in
+  ''|-*) ;;
+  *) build=$1; shift ;;
+esac
 out=$build/parsercheck
 
 command -v bison >/dev/null || { echo "run.sh: bison is needed (apt-get install bison)" >&2; exit 2; }
@@ -23,7 +26,7 @@ mkdir -p "$out"
 
 bison -o "$out/parser.cc" --xml="$out/parser.xml" "$here/grammar.y"
 bison -Fapi.prefix='{pd}' -Dlr.default-reduction=accepting -o "$out/variant.cc" "$here/grammar.y"
-python3 "$here/tablecheck.py" "$out/parser.xml" "$root/src/expr/parsetables.inc"
+python3 -B "$here/tablecheck.py" "$out/parser.xml" "$root/src/expr/parsetables.inc"
 
 flags="-std=c++17 -O2 -g -I$root/src -I$root"
 g++ $flags -c -o "$out/parser.o" "$out/parser.cc"

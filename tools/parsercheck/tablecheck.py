@@ -13,7 +13,6 @@ read at all.  It also compares the rules and the precedence of every
 terminal with tools/lalrgen.py.  Exit status 0 when everything matches.
 """
 
-import importlib.util
 import os
 import re
 import sys
@@ -24,11 +23,10 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
 def loadlalrgen():
-    spec = importlib.util.spec_from_file_location(
-        "lalrgen", os.path.join(ROOT, "tools", "lalrgen.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    sys.path.insert(0, os.path.join(ROOT, "tools"))
+    sys.dont_write_bytecode = True
+    import lalrgen
+    return lalrgen
 
 
 def bisonname(name):
