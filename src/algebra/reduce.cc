@@ -149,6 +149,11 @@ int normalizeunit(unitvalue *u) {
   return 0;
 }
 
+int conformable(const unitvalue *a, const unitvalue *b) {
+  return !productsdiffer(a->numerator, b->numerator, isdimlessname) &&
+         !productsdiffer(a->denominator, b->denominator, isdimlessname);
+}
+
 int sumunits(unitvalue *u, unitvalue *v) {
   int err = normalizeunit(u);
   if (!err)

@@ -33,6 +33,10 @@ int normalizeunit(unitvalue *u);
 // second half of normalizeunit.
 void sortandcancel(unitvalue *u);
 
+// 1 when a and b (normalized) have the same primitive units, NULLNAME and
+// dimensionless primitives aside.
+int conformable(const unitvalue *a, const unitvalue *b);
+
 // u = u + v when they are conformable; v's names are released.
 int sumunits(unitvalue *u, unitvalue *v);
 

@@ -84,6 +84,16 @@ void bufprintf(char **buffer, size_t *size, const char *format, ...) {
   va_end(args);
 }
 
+char *squeezeblanks(const char *text, const char *tag) {
+  char *copy = static_cast<char *>(mustalloc(strlen(text) + 1, tag));
+  char *out = copy;
+  for (const char *p = text; *p; p++)
+    if (!(*p == ' ' && p[1] == ' '))
+      *out++ = *p;
+  *out = 0;
+  return copy;
+}
+
 void trimspaces(char *text) {
   char *start = text;
   while (*start == ' ')

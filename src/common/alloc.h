@@ -31,3 +31,6 @@ void bufprintf(char **buffer, size_t *size, const char *format, ...)
 
 // Removes leading and trailing spaces (only the space character) in place.
 void trimspaces(char *text);
+
+// A new copy of text with every run of spaces reduced to one space.
+char *squeezeblanks(const char *text, const char *tag);

@@ -83,10 +83,9 @@ void readtyped(typedline *line, const char *prompt) {
 
 // The "To:   " log line: runs of spaces are written as one space.
 void logwant(const char *text, const char *comment) {
-  fputs("To:   ", logfile);
-  for (const char *p = text; *p; p++)
-    if (!(*p == ' ' && p[1] == ' '))
-      putc(*p, logfile);
+  char *squeezed = squeezeblanks(text, "(main)");
+  fprintf(logfile, "To:   %s", squeezed);
+  free(squeezed);
   if (comment)
     fprintf(logfile, "\t#%s", comment);
   putc('\n', logfile);

@@ -18,9 +18,7 @@
 #include "env/discovery.h"
 #include "env/platform.h"
 #include "env/textwidth.h"
-
-// The most significant digits a double carries in the e, E, g and G formats.
-static const int MAXDIGITS = 15;
+#include "output/numformat.h"
 
 // The defaults the usage text shows; fixed, whatever the current settings.
 static const int USAGEDIGITS = 8;

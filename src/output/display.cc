@@ -15,7 +15,7 @@
 const char *definitionprefix = "        Definition: ";
 const char *const numberchars = "0123456789.,";
 
-static bool beginswithnumber(const char *text) {
+int beginswithnumber(const char *text) {
   return text[0] && strchr(numberchars, text[0]);
 }
 
@@ -61,11 +61,6 @@ void printfactorunit(double number, const char *unittext) {
     teeputs(unittext);
   else
     teeprintf(numberfirst ? " * %s" : " %s", unittext);
-}
-
-static bool conformable(const unitvalue *a, const unitvalue *b) {
-  return !productsdiffer(a->numerator, b->numerator, isdimlessname) &&
-         !productsdiffer(a->denominator, b->denominator, isdimlessname);
 }
 
 int printconversion(const char *havetext, const unitvalue *have,
@@ -153,17 +148,6 @@ static bool sameignoringblanks(const char *a, const char *b) {
   }
 }
 
-// A copy of text with every run of blanks reduced to one blank.
-static char *squeezeblanks(const char *text) {
-  char *copy = static_cast<char *>(mustalloc(strlen(text) + 1, "(showdefinition)"));
-  char *out = copy;
-  for (const char *p = text; *p; p++)
-    if (!(*p == ' ' && p[1] == ' '))
-      *out++ = *p;
-  *out = 0;
-  return copy;
-}
-
 static bool onlynumberchars(const char *text) {
   return text[strspn(text, numberchars)] == 0;
 }
@@ -180,7 +164,7 @@ void showdefinition(const char *havetext, const unitvalue *have) {
     const char *found = lookupunit(name, 1);
     if (!found || onlynumberchars(found) || strchr(found, '!'))
       break;
-    char *copy = squeezeblanks(found);
+    char *copy = squeezeblanks(found, "(showdefinition)");
     teeputs(copy);
     if (!sameignoringblanks(copy, reduced))
       teeputs(" = ");

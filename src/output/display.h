@@ -11,6 +11,9 @@ extern const char *definitionprefix;
 // Characters that make a unit text begin with a number.
 extern const char *const numberchars;
 
+// 1 when text begins with one of numberchars.
+int beginswithnumber(const char *text);
+
 // The reduced form of u (as buildunitstr writes it), without a newline.
 void printunitvalue(const unitvalue *u);
 

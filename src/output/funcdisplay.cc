@@ -14,10 +14,6 @@
 #include "output/display.h"
 #include "output/tee.h"
 
-static bool beginswithnumber(const char *text) {
-  return text[0] && strchr(numberchars, text[0]);
-}
-
 // The reduced form of a units text, or whatever the parser left of it.
 static void printunitstext(const char *text) {
   unitvalue u;

@@ -23,11 +23,6 @@ static bool isblank(const char *text) {
   return text[strspn(text, " ")] == 0;
 }
 
-static bool conformable(const unitvalue *a, const unitvalue *b) {
-  return !productsdiffer(a->numerator, b->numerator, isdimlessname) &&
-         !productsdiffer(a->denominator, b->denominator, isdimlessname);
-}
-
 // Parses and reduces text without a word; every name left must be primitive.
 static bool silentvalue(unitvalue *u, const char *text) {
   unitvalue one;
@@ -341,7 +336,7 @@ int convertunitlist(char *havetext, const unitvalue *have, char *list) {
   if (!result) {
     if (!printed) {
       teeputs("0 ");
-      if (lastunit[0] && strchr(numberchars, lastunit[0]))
+      if (beginswithnumber(lastunit))
         teeputs("* ");
       teeputs(lastunit);
     }
@@ -360,9 +355,7 @@ int convertunitlist(char *havetext, const unitvalue *have, char *list) {
 }
 
 void describeunitlist(const unitlistentry *entry) {
-  teeprintf("%sunit list, ", definitionprefix);
-  for (const char *p = entry->definition; *p; p++)
-    if (!(*p == ' ' && p[1] == ' '))
-      teeputchar(*p);
-  teeputchar('\n');
+  char *definition = squeezeblanks(entry->definition, "(describeunitlist)");
+  teeprintf("%sunit list, %s\n", definitionprefix, definition);
+  free(definition);
 }

@@ -39,8 +39,7 @@ const int LISTINGSTEP = 100;
 bool conformablewith(const unitvalue *match, const char *text) {
   unitvalue scratch;
   bool ok = !parseexpression(&scratch, text, nullptr, nullptr) && !normalizeunit(&scratch) &&
-            !productsdiffer(scratch.numerator, match->numerator, isdimlessname) &&
-            !productsdiffer(scratch.denominator, match->denominator, isdimlessname);
+            conformable(&scratch, match);
   releaseunit(&scratch);
   return ok;
 }
@@ -78,13 +77,6 @@ void addtolist(const unitvalue *match, const char *searchtext, const char *name,
   int width = strwidth(name);
   if (width > list->namewidth)
     list->namewidth = width;
-}
-
-// Writes text with every run of blanks as one blank.
-void putsqueezed(const char *text, FILE *out) {
-  for (const char *p = text; *p; p++)
-    if (!(*p == ' ' && p[1] == ' '))
-      putc(*p, out);
 }
 
 }  // namespace
@@ -129,7 +121,9 @@ void tryallunits(const unitvalue *match, const char *searchtext) {
     if (settings.verbose > 0 || interactive) {
       for (int pad = strwidth(list.entries[i].name); pad <= list.namewidth; pad++)
         putc(' ', out);
-      putsqueezed(list.entries[i].text, out);
+      char *text = squeezeblanks(list.entries[i].text, "(tryallunits)");
+      fputs(text, out);
+      free(text);
     }
     putc('\n', out);
   }
