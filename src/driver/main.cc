@@ -128,7 +128,7 @@ funcentry *namedfunction(char *text, int *inverse) {
       continue;
     int inverse;
     funcentry *fn = namedfunction(line, &inverse);
-    unitlistentry *list = fn ? nullptr : findunitlist(line);
+    unitlistentry *list = findunitlist(line);
     if (!fn && !list && evaluateinput(&haveunit, line, prompts.havewidth + have.leading)) {
       releaseunit(&haveunit);
       continue;
