@@ -45,6 +45,12 @@ void setlocalename(const char *name) {
 // Counts the characters in the first len bytes of text under the current
 // locale; an invalid or cut-off sequence gives -1.
 static int utf8width(const char *text, size_t len) {
+  // Plain ASCII, the usual case, needs no conversion.
+  size_t ascii = 0;
+  while (ascii < len && static_cast<unsigned char>(text[ascii]) < 0x80 && text[ascii])
+    ascii++;
+  if (ascii == len || !text[ascii])
+    return static_cast<int>(ascii);
   mbstate_t state;
   memset(&state, 0, sizeof state);
   int count = 0;
