@@ -195,8 +195,8 @@ funcentry *namedfunction(char *text, int *inverse) {
   }
 }
 
-// Prepares a command-line expression: controls become spaces, operators
-// are rewritten and blanks trimmed.  Checked for UTF-8 by the caller.
+// Rewrites the typographic operators of a command-line expression and
+// trims its blanks; the caller has already checked it as UTF-8.
 void prepareargument(char *text) {
   normalizeoperators(text);
   trimspaces(text);
