@@ -35,8 +35,7 @@ static void reporterror(int err) {
   fprintf(stderr, "%s\n", strerror(err));
 }
 
-// Opens and closes path at once: 1 when it could be read, else 0 with errno set.
-static int canopen(const char *path) {
+int canopen(const char *path) {
   FILE *file = opennotdir(path, "r");
   if (!file)
     return 0;

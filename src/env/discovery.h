@@ -22,6 +22,10 @@ extern const char *personalname;
 // fopen that refuses directories (errno EISDIR).
 FILE *opennotdir(const char *path, const char *mode);
 
+// Opens and closes path at once: 1 when it could be read, else 0 with errno
+// set.  The searches test their candidates this way.
+int canopen(const char *path);
+
 // "  Checking <path>" with the error text unless it is ENOENT.
 void searchtrace(int err, const char *path);
 

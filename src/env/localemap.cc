@@ -17,16 +17,6 @@ const char *const LOCALEMAP_NAME = "locale_map.txt";
 // The longest map line used; the rest of a longer line is ignored.
 static const int MAXMAPLINE = 79;
 
-// Opens and closes path at once: 1 when it could be read, else 0 with errno
-// set.
-static int canopen(const char *path) {
-  FILE *file = opennotdir(path, "r");
-  if (!file)
-    return 0;
-  fclose(file);
-  return 1;
-}
-
 // A new text of the first dirlen bytes of dir, sep and LOCALEMAP_NAME.
 static char *mapcandidate(const char *dir, size_t dirlen, const char *sep) {
   size_t seplen = strlen(sep), namelen = strlen(LOCALEMAP_NAME);

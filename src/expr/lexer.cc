@@ -74,39 +74,21 @@ int yylex(parsestate *state, tokenvalue *value) {
     state->position += 2;
     return TOK_POWER;
   }
-  switch (c) {
-    case '-':
-      state->position++;
-      return settings.minus ? TOK_MINUS : TOK_PRODMINUS;
-    case '*':
-      state->position++;
-      return settings.oldstar ? TOK_STARHIGH : TOK_STAR;
-    case '/':
-      state->position++;
-      return TOK_DIVIDE;
-    case '|':
-      state->position++;
-      return TOK_NUMDIV;
-    case '+':
-      state->position++;
-      return TOK_PLUS;
-    case '(':
-      state->position++;
-      return TOK_LPAREN;
-    case ')':
-      state->position++;
-      return TOK_RPAREN;
-    case ',':
-      state->position++;
-      return TOK_COMMA;
-    case '^':
-      state->position++;
-      return TOK_POWER;
-    case '~':
-      state->position++;
-      return TOK_INVERSE;
-    default:
-      break;
+  if (c == '-') {
+    state->position++;
+    return settings.minus ? TOK_MINUS : TOK_PRODMINUS;
+  }
+  if (c == '*') {
+    state->position++;
+    return settings.oldstar ? TOK_STARHIGH : TOK_STAR;
+  }
+  // The other one-character operators, in the order they are looked up.
+  static const char operators[] = "/|+(),^~";
+  static const int operatortokens[] = {TOK_DIVIDE, TOK_NUMDIV, TOK_PLUS, TOK_LPAREN,
+                                       TOK_RPAREN, TOK_COMMA, TOK_POWER, TOK_INVERSE};
+  if (const char *op = strchr(operators, c)) {
+    state->position++;
+    return operatortokens[op - operators];
   }
 
   if (isnumberchar(c)) {
