@@ -22,15 +22,8 @@ struct outcome {
   std::string message;
 };
 
-class definitions : public testing::Test {
+class definitions : public definitionfixture {
  protected:
-  void SetUp() override {
-    progname = "quorvex";
-    savedcheck = settings.check;
-    settings.check = 0;
-  }
-  void TearDown() override { settings.check = savedcheck; }
-
   static outcome unit(const char *name, const char *definition, int line = 7,
                       int redefine = 0, int allowunderscore = 0, int *count = nullptr,
                       const char *file = FILENAME) {
@@ -56,8 +49,6 @@ class definitions : public testing::Test {
     int code = newalias(name, definition, line, FILENAME, err.stream);
     return {code, err.str()};
   }
-
-  int savedcheck = 0;
 };
 
 TEST_F(definitions, unitnamerules) {

@@ -12,6 +12,7 @@
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
 #include "driver/settings.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -54,16 +55,7 @@ void expectinterval(const interval &range, double min, double max,
   EXPECT_EQ(maxopen, range.maxopen);
 }
 
-class funcdefs : public ::testing::Test {
- protected:
-  void SetUp() override {
-    progname = "quorvex";
-    savedcheck = settings.check;
-    settings.check = 0;
-  }
-  void TearDown() override { settings.check = savedcheck; }
-  int savedcheck = 0;
-};
+class funcdefs : public definitionfixture {};
 
 TEST_F(funcdefs, storesbothdirections) {
   int count = 0;

@@ -12,6 +12,7 @@
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
 #include "driver/settings.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -47,16 +48,7 @@ std::vector<std::pair<double, double>> pointsof(const char *name) {
   return points;
 }
 
-class tabledefs : public ::testing::Test {
- protected:
-  void SetUp() override {
-    progname = "quorvex";
-    savedcheck = settings.check;
-    settings.check = 0;
-  }
-  void TearDown() override { settings.check = savedcheck; }
-  int savedcheck = 0;
-};
+class tabledefs : public definitionfixture {};
 
 TEST_F(tabledefs, storespoints) {
   static const struct {

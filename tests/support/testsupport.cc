@@ -8,9 +8,20 @@
 #include <set>
 
 #include "algebra/unitvalue.h"
+#include "common/alloc.h"
 #include "database/reader.h"
 #include "driver/settings.h"
 #include "output/numformat.h"
+
+void definitionfixture::SetUp() {
+  progname = "quorvex";
+  savedcheck = settings.check;
+  settings.check = 0;
+}
+
+void definitionfixture::TearDown() {
+  settings.check = savedcheck;
+}
 
 void resettestsettings() {
   setdefaults();

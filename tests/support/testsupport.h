@@ -2,6 +2,8 @@
 // known state, captured output, and scratch files.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -34,4 +36,15 @@ struct scratchfile {
   std::string path;
   explicit scratchfile(const std::string &text, const char *suffix = ".units");
   ~scratchfile();
+};
+
+// A test of definitions: the program name is "quorvex" and the database
+// check is off, as in an ordinary run; the check comes back afterwards.
+class definitionfixture : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+ private:
+  int savedcheck = 0;
 };
