@@ -3,151 +3,110 @@
 #include "algebra/lookup.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "algebra/tables.h"
-#include "common/alloc.h"
-#include "driver/settings.h"
 #include "env/textwidth.h"
 
-// The answers that are not a unit's own definition live here until the
-// next call.
-static char *answer = nullptr;
-static int answersize = 0;
+namespace {
 
-int lookupisshared(const char *text) {
-  return answer && text == answer;
-}
+// The plural rules remove at most this much from a name before the longest
+// unit name and the longest prefix must match, so a longer name can be
+// refused at once instead of being stripped one 's' at a time.
+const size_t PLURALSLACK = 3;
 
-// Makes the shared buffer hold at least len bytes and a terminator.
-static void reserveanswer(size_t len) {
-  while (static_cast<size_t>(answersize) <= len)
-    growbuffer(&answer, &answersize);
-}
-
-// Stores head, an optional blank, and tail in the shared buffer.  tail may
-// point into the buffer itself.
-static const char *setanswer(const char *head, bool blank, const char *tail) {
-  bool inbuffer = answer && tail >= answer && tail < answer + answersize;
-  char *tailcopy = inbuffer ? dupstr(tail, "(lookupunit)") : nullptr;
-  if (tailcopy)
-    tail = tailcopy;
-  size_t headlen = strlen(head);
-  size_t taillen = strlen(tail);
-  reserveanswer(headlen + blank + taillen);
-  memcpy(answer, head, headlen);
-  if (blank)
-    answer[headlen] = ' ';
-  memcpy(answer + headlen + blank, tail, taillen + 1);
-  free(tailcopy);
-  return answer;
-}
+const char *resolve(std::string_view name, int prefixok, std::string &scratch);
 
 // Tries the singular forms of a name ending in 's': without the 's', then
-// without "es", then with "ies" turned into 'y'.
-static const char *singular(const char *name, int prefixok) {
-  char *copy = dupstr(name, "(lookupunit)");
-  size_t len = strlen(copy);
-  copy[--len] = 0;
-  bool found = lookupunit(copy, prefixok);
-  if (!found && len > 2 && copy[len - 1] == 'e') {
-    copy[--len] = 0;
-    found = lookupunit(copy, prefixok);
+// without "es", then with "ies" turned into 'y'.  On success scratch holds
+// the singular name.
+bool singular(std::string_view name, int prefixok, std::string &scratch) {
+  std::string inner;
+  std::string_view copy = name.substr(0, name.size() - 1);
+  if (resolve(copy, prefixok, inner)) {
+    scratch.assign(copy);
+    return true;
   }
-  if (!found && len > 2 && copy[len - 1] == 'i') {
-    copy[len - 1] = 'y';
-    found = lookupunit(copy, prefixok);
+  if (copy.size() > 2 && copy.back() == 'e') {
+    copy.remove_suffix(1);
+    if (resolve(copy, prefixok, inner)) {
+      scratch.assign(copy);
+      return true;
+    }
   }
-  const char *result = found ? setanswer("", false, copy) : nullptr;
-  free(copy);
-  return result;
+  if (copy.size() > 2 && copy.back() == 'i') {
+    std::string withy(copy);
+    withy.back() = 'y';
+    if (resolve(withy, prefixok, inner)) {
+      scratch = withy;
+      return true;
+    }
+  }
+  return false;
 }
 
-const char *lookupunit(const char *name, int prefixok) {
+const char *resolve(std::string_view name, int prefixok, std::string &scratch) {
   if (const unitentry *entry = findunit(name))
     return entry->definition;
-  size_t len = strlen(name);
-  if (len > 0 && name[len - 1] == 's' && strwidth(name) > 2) {
-    if (const char *result = singular(name, prefixok))
-      return result;
-  }
+  if (name.size() > longestunitname() + longestprefixname() + PLURALSLACK)
+    return nullptr;
+  if (!name.empty() && name.back() == 's' &&
+      strnwidth(name.data(), static_cast<int>(name.size())) > 2 &&
+      singular(name, prefixok, scratch))
+    return scratch.c_str();
   if (!prefixok)
     return nullptr;
   const prefixentry *prefix = findprefix(name);
   if (!prefix)
     return nullptr;
-  const char *rest = name + prefix->length;
-  if (*rest && !lookupunit(rest, 0))
+  std::string_view rest = name.substr(prefix->length);
+  std::string inner;
+  if (!rest.empty() && !resolve(rest, 0, inner))
     return nullptr;
-  return setanswer(prefix->definition, true, rest);
+  scratch.assign(prefix->definition);
+  scratch += ' ';
+  scratch.append(rest);
+  return scratch.c_str();
 }
 
-namespace {
-
-// A heap text that grows as buildunitstr appends to it.
-struct unittext {
-  char *text;
-  size_t len;
-  size_t size;
-
-  void append(const char *piece, size_t n) {
-    if (len + n + 1 > size) {
-      while (len + n + 1 > size)
-        size *= 2;
-      char *grown = static_cast<char *>(realloc(text, size));
-      if (!grown)
-        allocationfailure("(buildunitstr)");
-      text = grown;
+// Each run of equal adjacent names once, with "^" and the run length when
+// it is longer than 1; NULLNAME prints nothing and ends a run.
+void appendproduct(std::string &out, const unitname *product, const char *before) {
+  bool first = true;
+  for (int i = 0; product[i];) {
+    if (product[i] == NULLNAME) {
+      i++;
+      continue;
     }
-    memcpy(text + len, piece, n);
-    len += n;
-    text[len] = 0;
+    int run = 1;
+    while (product[i + run] && product[i + run] != NULLNAME && !strcmp(product[i + run], product[i]))
+      run++;
+    if (first && before)
+      out += before;
+    first = false;
+    out += ' ';
+    out += product[i];
+    if (run > 1)
+      out += '^' + std::to_string(run);
+    i += run;
   }
-
-  void append(const char *piece) { append(piece, strlen(piece)); }
-
-  // Each run of equal adjacent names once, with "^" and the run length
-  // when it is longer than 1; NULLNAME prints nothing and ends a run.
-  void appendproduct(char *const *product, const char *before) {
-    bool first = true;
-    for (int i = 0; product[i];) {
-      if (product[i] == NULLNAME) {
-        i++;
-        continue;
-      }
-      int run = 1;
-      while (product[i + run] && product[i + run] != NULLNAME &&
-             !strcmp(product[i + run], product[i]))
-        run++;
-      if (first && before)
-        append(before);
-      first = false;
-      append(" ");
-      append(product[i]);
-      if (run > 1) {
-        char count[16];
-        snprintf(count, sizeof count, "^%d", run);
-        append(count);
-      }
-      i += run;
-    }
-  }
-};
+}
 
 }  // namespace
 
-char *buildunitstr(const unitvalue *u) {
-  unittext out{static_cast<char *>(mustalloc(256, "(buildunitstr)")), 0, 256};
-  out.text[0] = 0;
-  int n = snprintf(nullptr, 0, settings.format, u->factor);
+const char *lookupunit(std::string_view name, int prefixok, std::string &scratch) {
+  return resolve(name, prefixok, scratch);
+}
+
+std::string buildunitstr(const unitvalue *u, const char *format) {
+  std::string out;
+  int n = snprintf(nullptr, 0, format, u->factor);
   if (n > 0) {
-    char *number = static_cast<char *>(mustalloc(n + 1, "(buildunitstr)"));
-    snprintf(number, n + 1, settings.format, u->factor);
-    out.append(number, n);
-    free(number);
+    out.resize(n + 1);
+    snprintf(&out[0], n + 1, format, u->factor);
+    out.resize(n);
   }
-  out.appendproduct(u->numerator, nullptr);
-  out.appendproduct(u->denominator, " /");
-  return out.text;
+  appendproduct(out, u->numerator, nullptr);
+  appendproduct(out, u->denominator, " /");
+  return out;
 }

@@ -2,17 +2,17 @@
 // form of a unit value.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "algebra/unitvalue.h"
 
 // The text to parse in place of name: a unit's definition, a singular form
 // of the name, or a prefix's definition, a space and the rest of the name.
 // Null when name is no unit.  prefixok 0 forbids the prefix step.  The text
-// may live in a shared buffer that the next call overwrites.
-const char *lookupunit(const char *name, int prefixok);
+// is either a table entry's definition (valid until that entry is redefined)
+// or held in scratch, which the caller owns.
+const char *lookupunit(std::string_view name, int prefixok, std::string &scratch);
 
-// 1 when text is lookupunit's shared buffer, which the next call overwrites.
-int lookupisshared(const char *text);
-
-// The text form of u (factor in the numeric format, then the names); a new
-// heap string that the caller frees.
-char *buildunitstr(const unitvalue *u);
+// The text form of u: the factor in the given printf format, then the names.
+std::string buildunitstr(const unitvalue *u, const char *format);

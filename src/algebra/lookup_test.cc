@@ -49,7 +49,8 @@ TEST_F(lookup, exactthenpluralthenprefix) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    const char *text = lookupunit(c.name, c.prefixok);
+    std::string scratch;
+    const char *text = lookupunit(c.name, c.prefixok, scratch);
     if (c.text)
       EXPECT_STREQ(c.text, text);
     else
@@ -57,13 +58,15 @@ TEST_F(lookup, exactthenpluralthenprefix) {
   }
 }
 
-TEST_F(lookup, successivecallsshareonebuffer) {
-  const char *first = lookupunit("kilometer", 1);
-  std::string copy = first;
-  const char *second = lookupunit("inches", 1);
-  EXPECT_EQ(first, second);
-  EXPECT_STREQ("inch", second);
-  EXPECT_EQ("1000 meter", copy);
+TEST_F(lookup, answersliveinthecallersscratch) {
+  std::string first;
+  const char *kilometer = lookupunit("kilometer", 1, first);
+  std::string second;
+  const char *inches = lookupunit("inches", 1, second);
+  EXPECT_EQ(first.c_str(), kilometer);
+  EXPECT_EQ(second.c_str(), inches);
+  EXPECT_STREQ("inch", inches);
+  EXPECT_NE(std::string::npos, first.find("meter"));  // untouched by the second call
 }
 
 TEST_F(lookup, prefixtable) {
@@ -88,21 +91,17 @@ TEST_F(lookup, unittext) {
   for (const auto &c : cases) {
     unitvalue u;
     ASSERT_EQ(0, parseexpression(&u, c.expr, nullptr, nullptr));
-    char *text = buildunitstr(&u);
-    EXPECT_STREQ(c.text, text) << c.expr;
-    free(text);
+    EXPECT_EQ(c.text, buildunitstr(&u, settings.format)) << c.expr;
     releaseunit(&u);
   }
   unitvalue u;
   resetunit(&u);
-  static char m[] = "m";
+  const char *m = "m";
   u.numerator[0] = m;
   u.numerator[1] = NULLNAME;
   u.numerator[2] = m;
   u.numerator[3] = nullptr;
-  char *text = buildunitstr(&u);
-  EXPECT_STREQ("1 m m", text);  // a NULLNAME ends a run
-  free(text);
+  EXPECT_EQ("1 m m", buildunitstr(&u, settings.format));  // a NULLNAME ends a run
 }
 
 }  // namespace

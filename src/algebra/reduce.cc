@@ -8,13 +8,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "algebra/lookup.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "expr/grammar.h"
 
-char *lastunknownname = nullptr;
+const char *lastunknownname = nullptr;
 
 // Steps of one pass over one product before a definition counts as circular.
 static const int MAXPASSSTEPS = 1000;
@@ -43,36 +44,25 @@ int isprimitivename(const char *name) {
 }
 
 int reduceproduct(unitvalue *u, int which) {
-  char **product = which ? u->denominator : u->numerator;
+  unitname *product = which ? u->denominator : u->numerator;
   int result = REDUCE_UNCHANGED;
   int steps = 0;
   for (int i = 0; product[i]; i++) {
     while (product[i][0]) {
       if (++steps > MAXPASSSTEPS)
         return REDUCE_LOOPLIMIT;
-      const char *found = lookupunit(product[i], 1);
+      std::string scratch;  // nested reductions use their own
+      const char *found = lookupunit(product[i], 1, scratch);
       if (!found) {
         if (!lastunknownname)
-          lastunknownname = dupstr(product[i], "(reduceproduct)");
+          lastunknownname = product[i];
         return REDUCE_ERROR;
       }
       if (strchr(found, '!'))
         break;
-      // Parse a private copy: nested reductions may reuse the lookup buffer.
-      char local[256];
-      char *definition = nullptr;
-      if (lookupisshared(found)) {
-        size_t len = strlen(found);
-        definition = len < sizeof local ? local : dupstr(found, "(reduceproduct)");
-        memcpy(definition, found, len + 1);
-        found = definition;
-      }
-      free(product[i]);
       product[i] = NULLNAME;
       unitvalue expansion;
       int err = parseexpression(&expansion, found, nullptr, nullptr);
-      if (definition && definition != local)
-        free(definition);
       if (err)
         return REDUCE_ERROR;
       if (which == 0) {
@@ -96,7 +86,6 @@ int reduceproduct(unitvalue *u, int which) {
 }
 
 int expandunit(unitvalue *u) {
-  free(lastunknownname);
   lastunknownname = nullptr;
   for (int cycle = 0; cycle < MAXEXPANDCYCLES; cycle++) {
     int result = reduceproduct(u, 0);
@@ -112,7 +101,7 @@ int expandunit(unitvalue *u) {
   return ERR_CIRCULAR;
 }
 
-static void sortproduct(char **product) {
+static void sortproduct(unitname *product) {
   std::sort(product, product + productlength(product),
             [](const char *a, const char *b) { return strcmp(a, b) < 0; });
 }
@@ -120,8 +109,8 @@ static void sortproduct(char **product) {
 void sortandcancel(unitvalue *u) {
   sortproduct(u->numerator);
   sortproduct(u->denominator);
-  char **num = u->numerator;
-  char **den = u->denominator;
+  unitname *num = u->numerator;
+  unitname *den = u->denominator;
   int i = 0;
   int j = 0;
   while (num[i] && den[j]) {
@@ -131,10 +120,6 @@ void sortandcancel(unitvalue *u) {
     } else if (order > 0) {
       i++;
     } else {
-      if (num[i] != NULLNAME)
-        free(num[i]);
-      if (den[j] != NULLNAME)
-        free(den[j]);
       num[i++] = NULLNAME;
       den[j++] = NULLNAME;
     }
@@ -168,8 +153,8 @@ int sumunits(unitvalue *u, unitvalue *v) {
   return 0;
 }
 
-static bool onlynullnames(char *const *product) {
-  for (char *const *slot = product; *slot; slot++)
+static bool onlynullnames(const unitname *product) {
+  for (const unitname *slot = product; *slot; slot++)
     if (*slot != NULLNAME)
       return false;
   return true;
@@ -185,8 +170,8 @@ int unittonumber(unitvalue *u) {
   return 0;
 }
 
-static bool onlydimless(char *const *product) {
-  for (char *const *slot = product; *slot; slot++)
+static bool onlydimless(const unitname *product) {
+  for (const unitname *slot = product; *slot; slot++)
     if (*slot != NULLNAME && !isdimlessname(*slot))
       return false;
   return true;
@@ -199,9 +184,9 @@ int stripdimless(unitvalue *u) {
   return 1;
 }
 
-int subunitroot(int n, char *const *source, char **out) {
+int subunitroot(int n, const unitname *source, unitname *out) {
   int o = 0;
-  char *const *slot = source;
+  const unitname *slot = source;
   while (*slot == NULLNAME)
     slot++;
   while (*slot) {
@@ -214,7 +199,7 @@ int subunitroot(int n, char *const *source, char **out) {
     }
     if (count % n == 0) {
       for (int k = 0; k < count / n; k++)
-        out[o++] = dupstr(name, "(subunitroot)");
+        out[o++] = name;
     } else if (!isdimlessname(name)) {
       out[o] = nullptr;
       return ERR_NOEXACTROOT;

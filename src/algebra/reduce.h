@@ -5,7 +5,7 @@
 #include "algebra/unitvalue.h"
 
 // The first name that the latest reduction could not resolve, or null.
-extern char *lastunknownname;
+extern const char *lastunknownname;  // interned
 
 // Skip tests: never; a unit defined exactly as "!dimensionless"; a unit whose
 // definition contains '!' (a name absent from the unit table is never skipped).
@@ -48,7 +48,7 @@ int unittonumber(unitvalue *u);
 int stripdimless(unitvalue *u);
 
 // The n-th root of the sorted product source, appended to out.
-int subunitroot(int n, char *const *source, char **out);
+int subunitroot(int n, const unitname *source, unitname *out);
 
 // u = the n-th root of u, n >= 2.
 int unitroot(unitvalue *u, int n);

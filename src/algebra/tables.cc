@@ -8,53 +8,78 @@ prefixentry *ptab[PREFIXTABSIZE];
 funcentry *ftab[FUNCTABSIZE];
 unitlistentry *firstunitlist;
 static unitlistentry *lastunitlist;
+static size_t unitnamemax = 0;
+static size_t prefixnamemax = 0;
 
-int hashname(const char *name) {
+size_t longestunitname() {
+  return unitnamemax;
+}
+
+size_t longestprefixname() {
+  return prefixnamemax;
+}
+
+// Observable: the bytes are taken as signed, as the chains' walk order (which
+// listings and the database check show) has always been.
+int hashname(std::string_view name) {
   unsigned h = 0;
-  for (const char *p = name; *p; p++)
-    h = h * 31 + static_cast<unsigned>(static_cast<int>(static_cast<signed char>(*p)));
+  for (char c : name)
+    h = h * 31 + static_cast<unsigned>(static_cast<int>(static_cast<signed char>(c)));
   return static_cast<int>(h % HASHSIZE);
 }
 
-unitentry *findunit(const char *name) {
+static bool samename(const char *entryname, std::string_view name) {
+  return !strncmp(entryname, name.data(), name.size()) && !entryname[name.size()];
+}
+
+unitentry *findunit(std::string_view name) {
+  if (name.size() > unitnamemax)
+    return nullptr;
   for (unitentry *entry = utab[hashname(name)]; entry; entry = entry->next)
-    if (!strcmp(entry->name, name))
+    if (samename(entry->name, name))
       return entry;
   return nullptr;
 }
 
-funcentry *findfunction(const char *name) {
+funcentry *findfunction(std::string_view name) {
   for (funcentry *entry = ftab[firstbytechain(name)]; entry; entry = entry->next)
-    if (!strcmp(entry->name, name))
+    if (samename(entry->name, name))
       return entry;
   return nullptr;
 }
 
-unitlistentry *findunitlist(const char *name) {
+unitlistentry *findunitlist(std::string_view name) {
   for (unitlistentry *entry = firstunitlist; entry; entry = entry->next)
-    if (!strcmp(entry->name, name))
+    if (samename(entry->name, name))
       return entry;
   return nullptr;
 }
 
-prefixentry *findprefix(const char *name) {
+prefixentry *findprefix(std::string_view name) {
   prefixentry *best = nullptr;
-  int bestlength = 0;
-  for (prefixentry *entry = ptab[firstbytechain(name)]; entry; entry = entry->next)
-    if (entry->length > bestlength && !strncmp(name, entry->name, entry->length)) {
+  size_t bestlength = 0;
+  for (prefixentry *entry = ptab[firstbytechain(name)]; entry; entry = entry->next) {
+    size_t length = static_cast<size_t>(entry->length);
+    if (length > bestlength && length <= name.size() && !memcmp(name.data(), entry->name, length)) {
       best = entry;
-      bestlength = entry->length;
+      bestlength = length;
     }
+  }
   return best;
 }
 
 void insertunit(unitentry *entry) {
+  size_t len = strlen(entry->name);
+  if (len > unitnamemax)
+    unitnamemax = len;
   unitentry **chain = &utab[hashname(entry->name)];
   entry->next = *chain;
   *chain = entry;
 }
 
 void insertprefix(prefixentry *entry) {
+  if (static_cast<size_t>(entry->length) > prefixnamemax)
+    prefixnamemax = entry->length;
   prefixentry **chain = &ptab[firstbytechain(entry->name)];
   entry->next = *chain;
   *chain = entry;

@@ -2,20 +2,29 @@
 // tables, unit lists), their entry records and the exact lookups.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
+#include <vector>
+
+// Every text an entry holds is interned (common/intern.h): it lives until the
+// program ends, so entries own nothing and a redefinition just points
+// elsewhere.
+
 // One defined unit.  A primitive unit's definition contains '!'.
 struct unitentry {
-  char *name;
-  char *definition;
+  const char *name;
+  const char *definition;
   int line;
-  const char *file;  // the reader's shared copy of the file name
+  const char *file;  // the name of the defining file, or null for a variable
   unitentry *next;
 };
 
 // One defined prefix, stored without the '-' of its data-file form.
 struct prefixentry {
   int length;  // byte length of name
-  char *name;
-  char *definition;
+  const char *name;
+  const char *definition;
   int line;
   const char *file;
   prefixentry *next;
@@ -23,8 +32,8 @@ struct prefixentry {
 
 // One named unit list; the definition holds at least one ';'.
 struct unitlistentry {
-  char *name;
-  char *definition;
+  const char *name;
+  const char *definition;
   unitlistentry *next;
   int line;
   const char *file;
@@ -40,11 +49,11 @@ struct interval {
 
 // One direction of a nonlinear function.
 struct functype {
-  int nparams;
-  char **params;       // nparams owned names
-  char *definition;    // null when the direction is not defined
-  char **units;        // nparams owned texts, null where not given
-  interval *domains;   // nparams intervals
+  int nparams = 0;
+  std::vector<const char *> params;   // nparams names
+  const char *definition = nullptr;   // null when the direction is not defined
+  std::vector<const char *> units;    // nparams texts, null where not given
+  std::vector<interval> domains;      // nparams intervals
 };
 
 // One point of a piecewise-linear table.
@@ -53,18 +62,20 @@ struct tablepoint {
   double y;
 };
 
-// A nonlinear function or a piecewise-linear table; points tells them apart.
+// A nonlinear function or a piecewise-linear table; a table has points.
 struct funcentry {
-  char *name;
+  const char *name = nullptr;
   functype forward;
   functype inverse;
-  tablepoint *points;  // null for a function
-  int npoints;
-  char *tableunits;    // the units of the y values (tables only)
-  funcentry *next;
-  int noerror;
-  int line;
-  const char *file;
+  std::vector<tablepoint> points;     // empty for a function
+  const char *tableunits = nullptr;   // the units of the y values (tables only)
+  funcentry *next = nullptr;
+  int noerror = 0;
+  int line = 0;
+  const char *file = nullptr;
+
+  bool istable() const { return !points.empty(); }
+  int npoints() const { return static_cast<int>(points.size()); }
 };
 
 const int HASHSIZE = 101;
@@ -79,20 +90,24 @@ extern funcentry *ftab[FUNCTABSIZE];
 extern unitlistentry *firstunitlist;
 
 // Chain index of a unit name, 0 to 100.
-int hashname(const char *name);
+int hashname(std::string_view name);
 
 // Chain index of a prefix or function name: its first byte, top bit cleared.
-inline int firstbytechain(const char *name) {
-  return static_cast<unsigned char>(name[0]) & 127;
+inline int firstbytechain(std::string_view name) {
+  return name.empty() ? 0 : static_cast<unsigned char>(name[0]) & 127;
 }
 
 // Exact lookups; null when absent.
-unitentry *findunit(const char *name);
-funcentry *findfunction(const char *name);
-unitlistentry *findunitlist(const char *name);
+unitentry *findunit(std::string_view name);
+funcentry *findfunction(std::string_view name);
+unitlistentry *findunitlist(std::string_view name);
 
 // The prefix whose name is the longest prefix of name (first of equal length).
-prefixentry *findprefix(const char *name);
+prefixentry *findprefix(std::string_view name);
+
+// The byte lengths of the longest unit and prefix names defined so far.
+size_t longestunitname();
+size_t longestprefixname();
 
 // Insertion: units, prefixes and functions go to the head of their chain,
 // unit lists to the end of the list.  The tables take over the entries.

@@ -2,12 +2,9 @@
 // needs no lookup of names.
 #include "algebra/unitvalue.h"
 
-#include <cstdlib>
 #include <cstring>
 
-#include "common/alloc.h"
-
-const char *const errormessages[ERRORCOUNT] = {
+const char *const errormessages[] = {
     "Successful completion",
     "Parse error",
     "Product overflow",
@@ -41,8 +38,8 @@ const char *const errormessages[ERRORCOUNT] = {
     "Not enough arguments to function",
     "Multiple arguments without valid function",
 };
-static_assert(sizeof errormessages / sizeof errormessages[0] == 32,
-              "one message for each of the 32 error codes");
+static_assert(sizeof errormessages / sizeof errormessages[0] == ERRORCOUNT,
+              "one message for each error code");
 
 void resetunit(unitvalue *u) {
   u->numerator[0] = nullptr;
@@ -50,35 +47,27 @@ void resetunit(unitvalue *u) {
   u->factor = 1;
 }
 
-static void releaseproduct(char **product) {
-  for (char **slot = product; *slot; slot++)
-    if (*slot != NULLNAME)
-      free(*slot);
-  product[0] = nullptr;
-}
-
 void releaseunit(unitvalue *u) {
-  releaseproduct(u->numerator);
-  releaseproduct(u->denominator);
+  u->numerator[0] = nullptr;
+  u->denominator[0] = nullptr;
 }
 
-void copyproduct(char **dest, char *const *source) {
+void copyproduct(unitname *dest, const unitname *source) {
   int i = 0;
   for (; source[i]; i++)
-    dest[i] = source[i] == NULLNAME ? NULLNAME : dupstr(source[i], "(copyproduct)");
+    dest[i] = source[i];
   dest[i] = nullptr;
 }
 
 void copyunitvalue(unitvalue *dest, const unitvalue *source) {
-  releaseunit(dest);
   dest->factor = source->factor;
   copyproduct(dest->numerator, source->numerator);
   copyproduct(dest->denominator, source->denominator);
 }
 
-int transferproduct(char **dest, char **source) {
+int transferproduct(unitname *dest, unitname *source) {
   int d = 0;
-  for (char **slot = source; *slot; slot++) {
+  for (unitname *slot = source; *slot; slot++) {
     if (*slot == NULLNAME)
       continue;
     while (dest[d] && dest[d] != NULLNAME)
@@ -109,7 +98,7 @@ int divideunits(unitvalue *u, unitvalue *v) {
   return err;
 }
 
-int productlength(char *const *product) {
+int productlength(const unitname *product) {
   int n = 0;
   while (product[n])
     n++;
@@ -122,21 +111,21 @@ void invertvalue(unitvalue *u) {
   int d = productlength(u->denominator);
   int last = n > d ? n : d;
   for (int i = 0; i <= last; i++) {
-    char *name = u->numerator[i];
+    unitname name = u->numerator[i];
     u->numerator[i] = u->denominator[i];
     u->denominator[i] = name;
   }
 }
 
-// Appends fresh copies of the first count names of product (skipping
-// NULLNAME) at *end.  false when a name would land at index 99 or beyond.
-static bool appendcopies(char **product, int count, int *end) {
+// Appends the first count names of product again (skipping NULLNAME) at
+// *end.  false when a name would land at index 99 or beyond.
+static bool appendcopies(unitname *product, int count, int *end) {
   for (int i = 0; i < count; i++) {
     if (product[i] == NULLNAME)
       continue;
     if (*end >= MAXSUBUNITS - 1)
       return false;
-    product[*end] = dupstr(product[i], "(expunit)");
+    product[*end] = product[i];
     product[++*end] = nullptr;
   }
   return true;
@@ -161,7 +150,7 @@ int expunit(unitvalue *u, int n) {
   return 0;
 }
 
-int productsdiffer(char *const *a, char *const *b, skiptest skip) {
+int productsdiffer(const unitname *a, const unitname *b, skiptest skip) {
   int i = 0;
   int j = 0;
   for (;;) {

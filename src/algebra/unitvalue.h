@@ -5,19 +5,24 @@
 // Slots per product: at most 99 names, then the terminating null slot.
 const int MAXSUBUNITS = 100;
 
+// One slot of a product: an interned name (common/intern.h), NULLNAME, or
+// the null pointer that ends the product.
+typedef const char *unitname;
+
 // factor * (numerator names) / (denominator names).  A product is read from
-// slot 0 up to the first null slot; each earlier slot holds an owned heap
-// name or NULLNAME.
+// slot 0 up to the first null slot; each earlier slot holds an interned name
+// or NULLNAME.  Names are never owned, so a value copies as plain data.
 struct unitvalue {
-  char *numerator[MAXSUBUNITS];
-  char *denominator[MAXSUBUNITS];
+  unitname numerator[MAXSUBUNITS];
+  unitname denominator[MAXSUBUNITS];
   double factor;
 };
 
-// Marks a slot whose name was moved away or cancelled.  Compared by identity,
-// never freed; its text is empty, so it sorts before every name.
-inline char nullnamestorage[1] = "";
-inline char *const NULLNAME = nullnamestorage;
+// Marks a slot whose name was moved away or cancelled.  Compared by identity;
+// its text is empty, so it sorts before every name.  Observable: products are
+// never compacted, and the operations that add names fill these holes first.
+inline const char nullnamestorage[1] = "";
+inline const unitname NULLNAME = nullnamestorage;
 
 enum {
   ERR_NONE,
@@ -56,25 +61,23 @@ enum {
 };
 
 // The message of each error code, indexed by the code.
-extern const char *const errormessages[ERRORCOUNT];
+extern const char *const errormessages[];
 
 // Makes u the unit 1 without freeing anything.
 void resetunit(unitvalue *u);
 
-// Frees every name of both products (never NULLNAME) and empties them; the
-// factor is left as it was.
+// Empties both products; the factor is left as it was.
 void releaseunit(unitvalue *u);
 
-// Stores fresh copies of the source names (NULLNAME stays NULLNAME) and a
-// terminator in dest.
-void copyproduct(char **dest, char *const *source);
+// Copies the source slots (NULLNAME stays NULLNAME) and a terminator to dest.
+void copyproduct(unitname *dest, const unitname *source);
 
-// Releases dest's names, then copies source's factor and both products.
+// dest becomes a copy of source: the factor and both products.
 void copyunitvalue(unitvalue *dest, const unitvalue *source);
 
 // Moves the source names into NULLNAME or end slots of dest, leaving NULLNAME
 // behind; ERR_PRODUCTFULL when a name would land at index 99 or beyond.
-int transferproduct(char **dest, char **source);
+int transferproduct(unitname *dest, unitname *source);
 
 // u = u * v and u = u / v; v's names move into u.  0 or ERR_PRODUCTFULL.
 int multiplyunits(unitvalue *u, unitvalue *v);
@@ -91,7 +94,7 @@ typedef int (*skiptest)(const char *name);
 
 // 0 when the sorted products a and b are equal apart from NULLNAME and the
 // names that skip accepts, 1 otherwise.
-int productsdiffer(char *const *a, char *const *b, skiptest skip);
+int productsdiffer(const unitname *a, const unitname *b, skiptest skip);
 
 // The number of slots before the terminator.
-int productlength(char *const *product);
+int productlength(const unitname *product);

@@ -11,6 +11,7 @@
 
 #include "algebra/reduce.h"
 #include "common/alloc.h"
+#include "common/intern.h"
 #include "expr/grammar.h"
 #include "support/testsupport.h"
 
@@ -30,16 +31,16 @@ struct heldvalue {
     EXPECT_EQ(0, parseexpression(&u, text, nullptr, nullptr)) << text;
   }
   ~heldvalue() { releaseunit(&u); }
-  static void fill(char **product, std::initializer_list<const char *> names) {
+  static void fill(unitname *product, std::initializer_list<const char *> names) {
     int i = 0;
     for (const char *name : names)
-      product[i++] = *name ? dupstr(name, nullptr) : NULLNAME;
+      product[i++] = *name ? intern(name) : NULLNAME;
     product[i] = nullptr;
   }
 };
 
 // A product as text, NULLNAME shown as "_".
-std::string show(char *const *product) {
+std::string show(const unitname *product) {
   std::string out;
   for (int i = 0; product[i]; i++) {
     if (i)
@@ -50,9 +51,9 @@ std::string show(char *const *product) {
 }
 
 // The same name n times.
-void repeat(char **product, int n, const char *name) {
+void repeat(unitname *product, int n, const char *name) {
   for (int i = 0; i < n; i++)
-    product[i] = dupstr(name, nullptr);
+    product[i] = intern(name);
   product[n] = nullptr;
 }
 

@@ -84,14 +84,13 @@ void bufprintf(char **buffer, size_t *size, const char *format, ...) {
   va_end(args);
 }
 
-char *squeezeblanks(const char *text, const char *tag) {
-  char *copy = static_cast<char *>(mustalloc(strlen(text) + 1, tag));
-  char *out = copy;
-  for (const char *p = text; *p; p++)
-    if (!(*p == ' ' && p[1] == ' '))
-      *out++ = *p;
-  *out = 0;
-  return copy;
+std::string squeezeblanks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); i++)
+    if (!(text[i] == ' ' && i + 1 < text.size() && text[i + 1] == ' '))
+      out += text[i];
+  return out;
 }
 
 void trimspaces(char *text) {

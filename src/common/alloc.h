@@ -4,6 +4,8 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 // The program name that begins most diagnostics; main sets it at start-up.
 extern const char *progname;
@@ -32,5 +34,5 @@ void bufprintf(char **buffer, size_t *size, const char *format, ...)
 // Removes leading and trailing spaces (only the space character) in place.
 void trimspaces(char *text);
 
-// A new copy of text with every run of spaces reduced to one space.
-char *squeezeblanks(const char *text, const char *tag);
+// text with every run of spaces reduced to one space.
+std::string squeezeblanks(std::string_view text);

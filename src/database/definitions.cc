@@ -8,6 +8,8 @@
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
+#include "common/intern.h"
+#include "database/diagnostics.h"
 #include "driver/settings.h"
 
 // Names that the built-in functions and operator words keep for themselves.
@@ -25,42 +27,33 @@ static const char *const commandnames[] = {
 
 static bool listed(const char *name, const char *const *list, size_t count) {
   for (size_t i = 0; i < count; i++)
-    if (!strcmp(name, list[i]))
+    if (name[0] == list[i][0] && !strcmp(name, list[i]))
       return true;
   return false;
 }
 
 int checkunitname(const char *name, int line, const char *file, FILE *errfile) {
   size_t bad = strcspn(name, ",~;+-*/|^)");
-  if (name[bad]) {
-    if (errfile)
-      fprintf(errfile,
-              "%s: unit '%s' in units file '%s' on line %d ignored.  It contains "
-              "invalid character '%c'\n",
-              progname, name, file, line, name[bad]);
-    return 1;
-  }
-  if (name[0] && strchr("0123456789.,", name[0])) {
-    if (errfile)
-      fprintf(errfile,
-              "%s: unit '%s' in units file '%s' on line %d ignored.  It starts with a "
-              "digit\n",
-              progname, name, file, line);
-    return 1;
-  }
-  if (listed(name, reservednames, sizeof reservednames / sizeof *reservednames)) {
-    if (errfile)
-      fprintf(errfile,
-              "%s: redefinition of built-in function '%s' in file '%s' on line %d "
-              "ignored.\n",
-              progname, name, file, line);
-    return 1;
-  }
-  if (listed(name, commandnames, sizeof commandnames / sizeof *commandnames) && errfile)
-    fprintf(errfile,
-            "%s: unit name '%s' in file '%s' on line %d may be hidden by command with "
-            "the same name.\n",
-            progname, name, file, line);
+  if (name[bad])
+    return refuse(errfile,
+                  "%s: unit '%s' in units file '%s' on line %d ignored.  It contains "
+                  "invalid character '%c'\n",
+                  progname, name, file, line, name[bad]);
+  if (name[0] && strchr("0123456789.,", name[0]))
+    return refuse(errfile,
+                  "%s: unit '%s' in units file '%s' on line %d ignored.  It starts with a "
+                  "digit\n",
+                  progname, name, file, line);
+  if (listed(name, reservednames, sizeof reservednames / sizeof *reservednames))
+    return refuse(errfile,
+                  "%s: redefinition of built-in function '%s' in file '%s' on line %d "
+                  "ignored.\n",
+                  progname, name, file, line);
+  if (listed(name, commandnames, sizeof commandnames / sizeof *commandnames))
+    diagnose(errfile,
+             "%s: unit name '%s' in file '%s' on line %d may be hidden by command with "
+             "the same name.\n",
+             progname, name, file, line);
   return 0;
 }
 
@@ -80,34 +73,26 @@ static bool digitsuffixok(const char *name) {
 int newunit(const char *name, const char *definition, int *count, int line,
             const char *file, FILE *errfile, int redefine, int allowunderscore) {
   size_t len = strlen(name);
-  if ((name[0] == '_' && !allowunderscore) || (len && name[len - 1] == '_')) {
-    if (errfile)
-      fprintf(errfile, "%s: unit '%s' on line %d of '%s' ignored.  It starts or ends with '_'\n",
-              progname, name, line, file);
-    return ERR_FILEERRORS;
-  }
-  if (!digitsuffixok(name)) {
-    if (errfile)
-      fprintf(errfile, "%s: unit '%s' on line %d of '%s' ignored.  %s\n", progname, name, line,
-              file, errormessages[ERR_DIGITSUFFIX]);
-    return ERR_FILEERRORS;
-  }
+  if ((name[0] == '_' && !allowunderscore) || (len && name[len - 1] == '_'))
+    return refuse(errfile, "%s: unit '%s' on line %d of '%s' ignored.  It starts or ends with '_'\n",
+                  progname, name, line, file);
+  if (!digitsuffixok(name))
+    return refuse(errfile, "%s: unit '%s' on line %d of '%s' ignored.  %s\n", progname, name, line,
+                  file, errormessages[ERR_DIGITSUFFIX]);
   if (checkunitname(name, line, file, errfile))
     return ERR_FILEERRORS;
   unitentry *entry = findunit(name);
   if (entry) {
-    if (settings.check && errfile && !redefine)
-      fprintf(errfile, "%s: unit '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
-              progname, name, entry->line, entry->file, line, file);
-    free(entry->definition);
+    if (settings.check && !redefine)
+      diagnose(errfile, "%s: unit '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
+               progname, name, entry->line, entry->file, line, file);
   } else {
-    entry = static_cast<unitentry *>(mustalloc(sizeof(unitentry), "(newunit)"));
-    entry->name = dupstr(name, "(newunit)");
+    entry = new unitentry{intern(name), nullptr, 0, nullptr, nullptr};
     insertunit(entry);
     if (count)
       (*count)++;
   }
-  entry->definition = dupstr(definition, "(newunit)");
+  entry->definition = intern(definition);
   entry->line = line;
   entry->file = file;
   return 0;
@@ -122,20 +107,17 @@ int newprefix(char *name, const char *definition, int *count, int line,
     return ERR_FILEERRORS;
   prefixentry *entry = findprefix(name);
   if (entry && static_cast<size_t>(entry->length) == len) {
-    if (settings.check && errfile && !redefine)
-      fprintf(errfile,
-              "%s: prefix '%s-' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
-              progname, name, entry->line, entry->file, line, file);
-    free(entry->definition);
+    if (settings.check && !redefine)
+      diagnose(errfile,
+               "%s: prefix '%s-' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
+               progname, name, entry->line, entry->file, line, file);
   } else {
-    entry = static_cast<prefixentry *>(mustalloc(sizeof(prefixentry), "(newprefix)"));
-    entry->name = dupstr(name, "(newprefix)");
-    entry->length = static_cast<int>(len);
+    entry = new prefixentry{static_cast<int>(len), intern(name), nullptr, 0, nullptr, nullptr};
     insertprefix(entry);
     if (count)
       (*count)++;
   }
-  entry->definition = dupstr(definition, "(newprefix)");
+  entry->definition = intern(definition);
   entry->line = line;
   entry->file = file;
   return 0;
@@ -143,25 +125,20 @@ int newprefix(char *name, const char *definition, int *count, int line,
 
 int newalias(const char *name, const char *definition, int line, const char *file,
              FILE *errfile) {
-  if (!strchr(definition, ';')) {
-    if (errfile)
-      fprintf(errfile, "%s: unit list missing '%c' on line %d of '%s'\n", progname, ';', line,
-              file);
-    return ERR_FILEERRORS;
-  }
+  if (!strchr(definition, ';'))
+    return refuse(errfile, "%s: unit list missing '%c' on line %d of '%s'\n", progname, ';', line,
+                  file);
   unitlistentry *entry = findunitlist(name);
   if (entry) {
-    if (settings.check && errfile)
-      fprintf(errfile,
-              "%s: unit list '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
-              progname, name, entry->line, entry->file, line, file);
-    free(entry->definition);
+    if (settings.check)
+      diagnose(errfile,
+               "%s: unit list '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
+               progname, name, entry->line, entry->file, line, file);
   } else {
-    entry = static_cast<unitlistentry *>(mustalloc(sizeof(unitlistentry), "(newalias)"));
-    entry->name = dupstr(name, "(newalias)");
+    entry = new unitlistentry{intern(name), nullptr, nullptr, 0, nullptr};
     appendunitlist(entry);
   }
-  entry->definition = dupstr(definition, "(newalias)");
+  entry->definition = intern(definition);
   entry->line = line;
   entry->file = file;
   return 0;

@@ -10,11 +10,11 @@
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
 #include "database/definitions.h"
+#include "database/diagnostics.h"
+#include "common/intern.h"
 #include "driver/settings.h"
 
 static const char NEWTAG[] = "(newfunction)";
-static const char COPYTAG[] = "(copyfunction)";
-static const char TYPETAG[] = "(copyfunctype)";
 
 static interval defaultinterval() {
   return interval{-HUGE_VAL, HUGE_VAL, 1, 1};
@@ -55,8 +55,8 @@ static bool hasscaledend(const interval &range) {
 
 static void printredefined(funcentry *entry, int line, const char *file,
                            FILE *errfile, int redefine) {
-  if (settings.check && errfile && !redefine)
-    fprintf(errfile,
+  if (settings.check && !redefine)
+    diagnose(errfile,
             "%s: function '%s' defined on line %d of '%s' is redefined on "
             "line %d of '%s'.\n",
             progname, entry->name, entry->line, entry->file, line, file);
@@ -64,70 +64,29 @@ static void printredefined(funcentry *entry, int line, const char *file,
 
 // The entry to fill for name: the existing one emptied, or a new one at the
 // head of its chain.
-static funcentry *claimentry(const char *name, int *count, int line,
-                             const char *file, FILE *errfile, int redefine,
-                             const char *tag) {
+funcentry *claimfunction(const char *name, int *count, int line, const char *file,
+                         FILE *errfile, int redefine, const char *kind) {
   funcentry *entry = findfunction(name);
   if (entry) {
-    printredefined(entry, line, file, errfile, redefine);
+    if (settings.check && !redefine)
+      diagnose(errfile, "%s: %s '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
+               progname, kind, name, entry->line, entry->file, line, file);
     clearfuncentry(entry);
     return entry;
   }
-  entry = static_cast<funcentry *>(mustalloc(sizeof(funcentry), tag));
-  *entry = funcentry{};
-  entry->name = dupstr(name, tag);
+  entry = new funcentry;
+  entry->name = intern(name);
   insertfunction(entry);
   if (count)
     (*count)++;
   return entry;
 }
 
-void freefunctype(functype *type) {
-  if (type->params)
-    for (int i = 0; i < type->nparams; i++)
-      free(type->params[i]);
-  if (type->units)
-    for (int i = 0; i < type->nparams; i++)
-      free(type->units[i]);
-  free(type->params);
-  free(type->units);
-  free(type->definition);
-  free(type->domains);
-  *type = functype{};
-}
-
 void clearfuncentry(funcentry *entry) {
-  free(entry->points);
-  free(entry->tableunits);
-  entry->points = nullptr;
+  entry->points.clear();
   entry->tableunits = nullptr;
-  entry->npoints = 0;
-  freefunctype(&entry->forward);
-  freefunctype(&entry->inverse);
-}
-
-// Copies n texts, each possibly null.
-static char **copytexts(char *const *texts, int n) {
-  char **copy = static_cast<char **>(mustalloc(n * sizeof(char *), TYPETAG));
-  for (int i = 0; i < n; i++)
-    copy[i] = texts[i] ? dupstr(texts[i], TYPETAG) : nullptr;
-  return copy;
-}
-
-void copyfunctype(functype *to, const functype *from) {
-  *to = functype{};
-  to->nparams = from->nparams;
-  if (from->params)
-    to->params = copytexts(from->params, from->nparams);
-  if (from->definition)
-    to->definition = dupstr(from->definition, TYPETAG);
-  if (from->units)
-    to->units = copytexts(from->units, from->nparams);
-  if (from->domains) {
-    size_t size = from->nparams * sizeof(interval);
-    to->domains = static_cast<interval *>(mustalloc(size, TYPETAG));
-    memcpy(to->domains, from->domains, size);
-  }
+  entry->forward = functype{};
+  entry->inverse = functype{};
 }
 
 char *parsefuncunits(int nparams, char *text, char **units, char **out,
@@ -135,9 +94,8 @@ char *parsefuncunits(int nparams, char *text, char **units, char **out,
                      FILE *errfile) {
   char *open = strchr(text, '[');
   if (!open) {
-    if (errfile)
-      fprintf(errfile,
-              "%s: expecting '[' in definition of '%s' in '%s' line %d\n",
+    diagnose(errfile,
+               "%s: expecting '[' in definition of '%s' in '%s' line %d\n",
               progname, name, file, line);
     return nullptr;
   }
@@ -145,9 +103,8 @@ char *parsefuncunits(int nparams, char *text, char **units, char **out,
     const char *start;
     int width;
     trimmedspan(text, open - text, &start, &width);
-    if (errfile)
-      fprintf(errfile,
-              "%s: unexpected characters (%.*s) before [ in definition of "
+    diagnose(errfile,
+               "%s: unexpected characters (%.*s) before [ in definition of "
               "'%s' in '%s' line %d\n",
               progname, width, start, name, file, line);
     return nullptr;
@@ -155,9 +112,8 @@ char *parsefuncunits(int nparams, char *text, char **units, char **out,
   char *list = open + 1;
   char *close = strchr(list, ']');
   if (!close) {
-    if (errfile)
-      fprintf(errfile,
-              "%s: expecting ']' in definition of '%s' in '%s' line %d\n",
+    diagnose(errfile,
+               "%s: expecting ']' in definition of '%s' in '%s' line %d\n",
               progname, name, file, line);
     return nullptr;
   }
@@ -169,9 +125,8 @@ char *parsefuncunits(int nparams, char *text, char **units, char **out,
     *semicolon = 0;
     char *outtext = semicolon + 1;
     if (strchr(outtext, ',')) {
-      if (errfile)
-        fprintf(errfile,
-                "%s: definition of units for output of function '%s' has too "
+      diagnose(errfile,
+                 "%s: definition of units for output of function '%s' has too "
                 "many entries in '%s' line %d\n",
                 progname, name, file, line);
       return nullptr;
@@ -186,15 +141,14 @@ char *parsefuncunits(int nparams, char *text, char **units, char **out,
   for (;;) {
     char *comma = strchr(piece, ',');
     if (comma && !comma[1]) {
-      if (errfile)
-        fprintf(errfile, "%s: bad function definition of '%s' in '%s' line %d\n",
+      diagnose(errfile,
+                 "%s: bad function definition of '%s' in '%s' line %d\n",
                 progname, name, file, line);
       return nullptr;
     }
     if (npieces == nparams) {
-      if (errfile)
-        fprintf(errfile,
-                "%s: definition of function '%s' has too many units in '%s' "
+      diagnose(errfile,
+                 "%s: definition of function '%s' has too many units in '%s' "
                 "line %d\n",
                 progname, name, file, line);
       return nullptr;
@@ -228,9 +182,8 @@ char *parseinterval(char *text, interval *result, const char *name, int line,
                     const char *keyword) {
   char *open = strpbrk(text, "[(");
   if (!open) {
-    if (errfile)
-      fprintf(errfile,
-              "%s: expecting '[' or '(' after '%s' in definition of '%s' in "
+    diagnose(errfile,
+               "%s: expecting '[' or '(' after '%s' in definition of '%s' in "
               "'%s' line %d\n",
               progname, keyword, name, file, line);
     (*errcount)++;
@@ -241,18 +194,16 @@ char *parseinterval(char *text, interval *result, const char *name, int line,
     const char *start;
     int width;
     trimmedspan(text, open - text, &start, &width);
-    if (errfile)
-      fprintf(errfile,
-              "%s: unexpected characters (%.*s) before '%c' in definition of "
+    diagnose(errfile,
+               "%s: unexpected characters (%.*s) before '%c' in definition of "
               "'%s' in '%s' line %d\n",
               progname, width, start, *open, name, file, line);
     (*errcount)++;
   }
   char *close = strpbrk(open + 1, "])");
   if (!close) {
-    if (errfile)
-      fprintf(errfile,
-              "%s: expecting ']' or ')' after '%s' in definition of '%s' in "
+    diagnose(errfile,
+               "%s: expecting ']' or ')' after '%s' in definition of '%s' in "
               "'%s' line %d\n",
               progname, keyword, name, file, line);
     (*errcount)++;
@@ -261,9 +212,8 @@ char *parseinterval(char *text, interval *result, const char *name, int line,
   result->maxopen = *close == ')';
   char *comma = static_cast<char *>(memchr(open + 1, ',', close - open - 1));
   if (!comma) {
-    if (errfile)
-      fprintf(errfile,
-              "%s: interval missing its comma in definition of '%s' in '%s' "
+    diagnose(errfile,
+               "%s: interval missing its comma in definition of '%s' in '%s' "
               "line %d\n",
               progname, name, file, line);
     (*errcount)++;
@@ -279,17 +229,16 @@ char *parseinterval(char *text, interval *result, const char *name, int line,
   bool upperok = readend(upper, HUGE_VAL, &result->max);
   const char *bad[2] = {lowerok ? nullptr : lower, upperok ? nullptr : upper};
   for (const char *end : bad)
-    if (end && errfile)
-      fprintf(errfile,
+    if (end)
+      diagnose(errfile,
               "%s: malformed number '%s' in interval after '%s' in definition "
               "of '%s' in '%s' line %d\n",
               progname, end, keyword, name, file, line);
   if (!lowerok || !upperok)
     (*errcount)++;
   if (*errcount == 0 && !(result->min < result->max)) {
-    if (errfile)
-      fprintf(errfile,
-              "%s: second endpoint for interval must be greater than the "
+    diagnose(errfile,
+               "%s: second endpoint for interval must be greater than the "
               "first\n       in definition of '%s' in '%s' line %d\n",
               progname, name, file, line);
     (*errcount)++;
@@ -307,13 +256,10 @@ int copyfunction(char *name, char *other, int *count, int line,
     other[len - 2] = 0;
   funcentry *source = findfunction(other);
   if (!source) {
-    if (!errfile)
-      return ERR_FILEERRORS;
     if (strpbrk(other, " ;][()+*/-^"))
-      fprintf(errfile, "%s: bad function definition of '%s' in '%s' line %d\n",
-              progname, name, file, line);
-    else
-      fprintf(errfile,
+      return refuse(errfile, "%s: bad function definition of '%s' in '%s' line %d\n",
+                    progname, name, file, line);
+    diagnose(errfile,
               "%s: bad definition for '%s' in '%s' line %d, function '%s' not "
               "defined\n",
               progname, name, file, line, other);
@@ -324,22 +270,14 @@ int copyfunction(char *name, char *other, int *count, int line,
     printredefined(source, line, file, errfile, redefine);
     return 0;
   }
-  funcentry *entry =
-      claimentry(name, count, line, file, errfile, redefine, COPYTAG);
+  funcentry *entry = claimfunction(name, count, line, file, errfile, redefine, "function");
   entry->line = line;
   entry->file = file;
   entry->noerror = source->noerror;
-  if (source->points) {
-    size_t size = source->npoints * sizeof(tablepoint);
-    entry->points = static_cast<tablepoint *>(mustalloc(size, COPYTAG));
-    memcpy(entry->points, source->points, size);
-    entry->npoints = source->npoints;
-    if (source->tableunits)
-      entry->tableunits = dupstr(source->tableunits, COPYTAG);
-  } else {
-    copyfunctype(&entry->forward, &source->forward);
-    copyfunctype(&entry->inverse, &source->inverse);
-  }
+  entry->points = source->points;
+  entry->tableunits = source->tableunits;
+  entry->forward = source->forward;
+  entry->inverse = source->inverse;
   return 0;
 }
 
@@ -365,15 +303,14 @@ static int splitparams(char *list, funcparts *parts, const char *name, int line,
     if (!comma)
       break;
     if (!comma[1]) {
-      if (errfile)
-        fprintf(errfile, "%s: bad function definition of '%s' in '%s' line %d\n",
+      diagnose(errfile,
+                 "%s: bad function definition of '%s' in '%s' line %d\n",
                 progname, name, file, line);
       return ERR_FILEERRORS;
     }
     if (parts->nparams == MAXFUNCPARAMS) {
-      if (errfile)
-        fprintf(errfile,
-                "%s: definition of function '%s' has too many parameters in "
+      diagnose(errfile,
+                 "%s: definition of function '%s' has too many parameters in "
                 "'%s' line %d\n",
                 progname, name, file, line);
       return ERR_FILEERRORS;
@@ -385,17 +322,15 @@ static int splitparams(char *list, funcparts *parts, const char *name, int line,
     char *param = parts->params[i];
     trimspaces(param);
     if (strchr(param, ' ')) {
-      if (errfile)
-        fprintf(errfile,
-                "%s: function '%s' has a parameter '%s' whose name contains "
+      diagnose(errfile,
+                 "%s: function '%s' has a parameter '%s' whose name contains "
                 "white space in '%s' line %d\n",
                 progname, name, param, file, line);
       return ERR_FILEERRORS;
     }
     if (!*param) {
-      if (errfile)
-        fprintf(errfile,
-                "%s: missing parameter in function definition of '%s' in '%s' "
+      diagnose(errfile,
+                 "%s: missing parameter in function definition of '%s' in '%s' "
                 "line %d\n",
                 progname, name, file, line);
       return ERR_FILEERRORS;
@@ -434,9 +369,8 @@ static int readkeywords(char **text, funcparts *parts, int *errcount,
       continue;
     }
     if (seen[key]) {
-      if (errfile)
-        fprintf(errfile,
-                "%s: keyword '%s' repeated in definition of '%s' on line %d of "
+      diagnose(errfile,
+                 "%s: keyword '%s' repeated in definition of '%s' on line %d of "
                 "'%s'.\n",
                 progname, keyword, name, line, file);
       return ERR_FILEERRORS;
@@ -448,18 +382,16 @@ static int readkeywords(char **text, funcparts *parts, int *errcount,
       if (!pos)
         return ERR_FILEERRORS;
       if (parts->out && parts->nparams > 1) {
-        if (errfile)
-          fprintf(errfile,
-                  "%s: 'units=' specification for multivariate function '%s' "
+        diagnose(errfile,
+                   "%s: 'units=' specification for multivariate function '%s' "
                   "has inverse dimensions on line %d of '%s'.\n",
                   progname, name, line, file);
         return ERR_FILEERRORS;
       }
     } else if (key == KEY_RANGE) {
       if (parts->nparams > 1) {
-        if (errfile)
-          fprintf(errfile,
-                  "%s: range given in definition of multivariate function '%s' "
+        diagnose(errfile,
+                   "%s: range given in definition of multivariate function '%s' "
                   "on line %d of '%s'.\n",
                   progname, name, line, file);
         return ERR_FILEERRORS;
@@ -473,9 +405,8 @@ static int readkeywords(char **text, funcparts *parts, int *errcount,
         if (*pos == ',')
           pos++;
         if (next == parts->nparams) {
-          if (errfile)
-            fprintf(errfile,
-                    "%s: definition of function '%s' has too many intervals in "
+          diagnose(errfile,
+                     "%s: definition of function '%s' has too many intervals in "
                     "domain in '%s' line %d\n",
                     progname, name, file, line);
           return ERR_FILEERRORS;
@@ -485,9 +416,8 @@ static int readkeywords(char **text, funcparts *parts, int *errcount,
       }
     }
     if (*pos != ' ') {
-      if (errfile)
-        fprintf(errfile,
-                "%s: unexpected character '%c' after '%s' specification given "
+      diagnose(errfile,
+                 "%s: unexpected character '%c' after '%s' specification given "
                 "in\n       definition of '%s' on line %d of '%s'.\n",
                 progname, *pos, keyword, name, line, file);
       return ERR_FILEERRORS;
@@ -521,32 +451,29 @@ static int definefunction(char *name, char *list, char *definition, int *count,
   if (errcount)
     return ERR_FILEERRORS;
   if (!*definition) {
-    if (errfile)
-      fprintf(errfile, "%s: function '%s' lacks a definition at line %d of '%s'\n",
+    diagnose(errfile,
+               "%s: function '%s' lacks a definition at line %d of '%s'\n",
               progname, name, line, file);
     return ERR_FILEERRORS;
   }
   if (*definition == '[') {
-    if (errfile)
-      fprintf(errfile,
-              "%s: function '%s' missing keyword before '[' on line %d of "
+    diagnose(errfile,
+               "%s: function '%s' missing keyword before '[' on line %d of "
               "'%s'\n",
               progname, name, line, file);
     return ERR_FILEERRORS;
   }
   for (int i = 0; i < parts.nparams; i++)
     if (!parts.units[i] && hasscaledend(parts.domains[i])) {
-      if (errfile)
-        fprintf(errfile,
-                "%s: function '%s' defined on line %d of '%s' has domain "
+      diagnose(errfile,
+                 "%s: function '%s' defined on line %d of '%s' has domain "
                 "interval without corresponding units.\n",
                 progname, name, line, file);
       return ERR_FILEERRORS;
     }
   if (!parts.out && hasscaledend(parts.range)) {
-    if (errfile)
-      fprintf(errfile,
-              "%s: function '%s' defined on line %d of '%s' has range with no "
+    diagnose(errfile,
+               "%s: function '%s' defined on line %d of '%s' has range with no "
               "units.\n",
               progname, name, line, file);
     return ERR_FILEERRORS;
@@ -554,9 +481,8 @@ static int definefunction(char *name, char *list, char *definition, int *count,
   char *inverse = strchr(definition, ';');
   if (inverse) {
     if (parts.nparams > 1) {
-      if (errfile)
-        fprintf(errfile,
-                "%s: multivariate function '%s' has an inverse on line %d of "
+      diagnose(errfile,
+                 "%s: multivariate function '%s' has an inverse on line %d of "
                 "'%s'.\n",
                 progname, name, line, file);
       return ERR_FILEERRORS;
@@ -566,8 +492,7 @@ static int definefunction(char *name, char *list, char *definition, int *count,
   }
   trimspaces(definition);
 
-  funcentry *entry =
-      claimentry(name, count, line, file, errfile, redefine, NEWTAG);
+  funcentry *entry = claimfunction(name, count, line, file, errfile, redefine, "function");
   entry->noerror = parts.noerror;
   entry->line = line;
   entry->file = file;
@@ -575,27 +500,20 @@ static int definefunction(char *name, char *list, char *definition, int *count,
   functype *forward = &entry->forward;
   int n = parts.nparams;
   forward->nparams = n;
-  forward->params = static_cast<char **>(mustalloc(n * sizeof(char *), NEWTAG));
-  forward->units = static_cast<char **>(mustalloc(n * sizeof(char *), NEWTAG));
-  forward->domains =
-      static_cast<interval *>(mustalloc(n * sizeof(interval), NEWTAG));
   for (int i = 0; i < n; i++) {
-    forward->params[i] = dupstr(parts.params[i], NEWTAG);
-    forward->units[i] = parts.units[i] ? dupstr(parts.units[i], NEWTAG) : nullptr;
-    forward->domains[i] = parts.domains[i];
+    forward->params.push_back(intern(parts.params[i]));
+    forward->units.push_back(parts.units[i] ? intern(parts.units[i]) : nullptr);
+    forward->domains.push_back(parts.domains[i]);
   }
-  forward->definition = dupstr(definition, NEWTAG);
+  forward->definition = intern(definition);
 
   functype *back = &entry->inverse;
   back->nparams = 1;
-  back->units = static_cast<char **>(mustalloc(sizeof(char *), NEWTAG));
-  back->units[0] = parts.out ? dupstr(parts.out, NEWTAG) : nullptr;
-  back->domains = static_cast<interval *>(mustalloc(sizeof(interval), NEWTAG));
-  back->domains[0] = parts.range;
+  back->units.push_back(parts.out ? intern(parts.out) : nullptr);
+  back->domains.push_back(parts.range);
   if (inverse) {
-    back->params = static_cast<char **>(mustalloc(sizeof(char *), NEWTAG));
-    back->params[0] = dupstr(name, NEWTAG);
-    back->definition = dupstr(inverse, NEWTAG);
+    back->params.push_back(entry->name);
+    back->definition = intern(inverse);
   }
   return 0;
 }
@@ -603,9 +521,8 @@ static int definefunction(char *name, char *list, char *definition, int *count,
 int newfunction(char *name, char *definition, int *count, int line,
                 const char *file, FILE *errfile, int redefine) {
   if (*name == '(') {
-    if (errfile)
-      fprintf(errfile,
-              "%s: unit '%s' on line %d of '%s' ignored.  It starts with a '('\n",
+    diagnose(errfile,
+               "%s: unit '%s' on line %d of '%s' ignored.  It starts with a '('\n",
               progname, name, line, file);
     return ERR_FILEERRORS;
   }
@@ -618,9 +535,8 @@ int newfunction(char *name, char *definition, int *count, int line,
   char *close = strchr(list, ')');
   if (close) {
     if (close[1]) {
-      if (errfile)
-        fprintf(errfile,
-                "%s: extra characters '%s' after parameter list in function "
+      diagnose(errfile,
+                 "%s: extra characters '%s' after parameter list in function "
                 "definition of '%s' in '%s' line %d\n",
                 progname, close + 1, name, file, line);
       return ERR_FILEERRORS;
@@ -633,17 +549,15 @@ int newfunction(char *name, char *definition, int *count, int line,
   // The list holds a space, so it continues in the definition text.
   close = strchr(definition, ')');
   if (!close) {
-    if (errfile)
-      fprintf(errfile,
-              "%s: no ')' character after parameters for function definition "
+    diagnose(errfile,
+               "%s: no ')' character after parameters for function definition "
               "of '%s' in '%s' line %d\n",
               progname, name, file, line);
     return ERR_FILEERRORS;
   }
   if (close[1] != ' ') {
-    if (errfile)
-      fprintf(errfile,
-              "%s: extra characters '%s' after parameter list in function "
+    diagnose(errfile,
+               "%s: extra characters '%s' after parameter list in function "
               "definition of '%s' in '%s' line %d\n",
               progname, close + 1, name, file, line);
     return ERR_FILEERRORS;

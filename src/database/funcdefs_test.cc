@@ -68,7 +68,7 @@ TEST_F(funcdefs, storesbothdirections) {
   EXPECT_EQ(1, count);
   funcentry *f = findfunction("qftemp");
   ASSERT_NE(nullptr, f);
-  EXPECT_EQ(nullptr, f->points);
+  EXPECT_FALSE(f->istable());
   EXPECT_EQ(1, f->noerror);
   EXPECT_EQ(12, f->line);
   EXPECT_STREQ(FILENAME, f->file);
@@ -80,7 +80,7 @@ TEST_F(funcdefs, storesbothdirections) {
   expectinterval(f->forward.domains[0], 0, HUGE_VAL, 1, 1);
 
   ASSERT_EQ(1, f->inverse.nparams);
-  ASSERT_NE(nullptr, f->inverse.params);
+  ASSERT_FALSE(f->inverse.params.empty());
   EXPECT_STREQ("qftemp", f->inverse.params[0]);
   EXPECT_STREQ("(qftemp+459.67)*5/9", f->inverse.definition);
   EXPECT_STREQ("degF", f->inverse.units[0]);
@@ -93,7 +93,7 @@ TEST_F(funcdefs, optionalpartsabsent) {
   ASSERT_NE(nullptr, f);
   EXPECT_EQ(nullptr, f->forward.units[0]);
   expectinterval(f->forward.domains[0], -HUGE_VAL, HUGE_VAL, 1, 1);
-  EXPECT_EQ(nullptr, f->inverse.params);
+  EXPECT_TRUE(f->inverse.params.empty());
   EXPECT_EQ(nullptr, f->inverse.definition);
   EXPECT_EQ(nullptr, f->inverse.units[0]);
   expectinterval(f->inverse.domains[0], -HUGE_VAL, HUGE_VAL, 1, 1);
@@ -329,16 +329,15 @@ TEST_F(funcdefs, copies) {
     ASSERT_NE(nullptr, copy);
     EXPECT_EQ(9, copy->line);
     EXPECT_EQ(source->noerror, copy->noerror);
-    if (source->points) {
-      ASSERT_EQ(2, copy->npoints);
-      EXPECT_NE(source->points, copy->points);
+    if (source->istable()) {
+      ASSERT_EQ(2, copy->npoints());
       EXPECT_EQ(20, copy->points[1].y);
       EXPECT_STREQ("kg", copy->tableunits);
       EXPECT_EQ(nullptr, copy->forward.definition);
       continue;
     }
-    EXPECT_EQ(nullptr, copy->points);
-    EXPECT_NE(source->forward.definition, copy->forward.definition);
+    EXPECT_FALSE(copy->istable());
+    EXPECT_STREQ(source->forward.definition, copy->forward.definition);  // interned, so shared
     EXPECT_STREQ(source->forward.definition, copy->forward.definition);
     EXPECT_STREQ(source->forward.params[0], copy->forward.params[0]);
     const interval &domain = source->forward.domains[0];
@@ -350,7 +349,7 @@ TEST_F(funcdefs, copies) {
       EXPECT_STREQ("qfsrc", copy->inverse.params[0]);
     } else {
       EXPECT_EQ(nullptr, copy->inverse.definition);
-      EXPECT_EQ(nullptr, copy->inverse.params);
+      EXPECT_TRUE(copy->inverse.params.empty());
     }
   }
 
@@ -453,36 +452,9 @@ TEST_F(funcdefs, redefinition) {
             "redefined on line 11 of 'fn.units'.\n",
             r.message);
   EXPECT_EQ(table, findfunction("qfretable"));
-  EXPECT_EQ(nullptr, table->points);
+  EXPECT_FALSE(table->istable());
   EXPECT_EQ(nullptr, table->tableunits);
   EXPECT_STREQ("x", table->forward.definition);
-}
-
-TEST(funcdefstype, copyandfreeleaveseparaterecords) {
-  char *params[] = {const_cast<char *>("a"), const_cast<char *>("b")};
-  char *units[] = {nullptr, const_cast<char *>("m")};
-  interval domains[] = {{0, 1, 0, 1}, {-2, 2, 1, 0}};
-  functype from{2, params, const_cast<char *>("a*b"), units, domains};
-  functype to;
-  copyfunctype(&to, &from);
-  ASSERT_EQ(2, to.nparams);
-  EXPECT_NE(from.params, to.params);
-  EXPECT_STREQ("b", to.params[1]);
-  EXPECT_STREQ("a*b", to.definition);
-  EXPECT_EQ(nullptr, to.units[0]);
-  EXPECT_STREQ("m", to.units[1]);
-  expectinterval(to.domains[1], -2, 2, 1, 0);
-  freefunctype(&to);
-  EXPECT_EQ(nullptr, to.params);
-  EXPECT_EQ(nullptr, to.definition);
-
-  functype absent{1, nullptr, nullptr, nullptr, nullptr};
-  copyfunctype(&to, &absent);
-  EXPECT_EQ(1, to.nparams);
-  EXPECT_EQ(nullptr, to.params);
-  EXPECT_EQ(nullptr, to.definition);
-  EXPECT_EQ(nullptr, to.domains);
-  freefunctype(&to);
 }
 
 }  // namespace

@@ -23,9 +23,6 @@ int newtable(char *name, char *definition, int *count, int line,
 int copyfunction(char *name, char *other, int *count, int line,
                  const char *file, FILE *errfile, int redefine);
 
-// Deep copy of from into to, which owns nothing yet; an absent direction
-// stays absent.
-void copyfunctype(functype *to, const functype *from);
 
 // Reads "[U1,U2,...;OUT]" into units (nparams slots, left alone beyond the
 // pieces given) and *out; "*" gives null.  The texts are cut in place from
@@ -41,8 +38,12 @@ char *parseinterval(char *text, interval *result, const char *name, int line,
                     const char *file, FILE *errfile, int *errcount,
                     const char *keyword);
 
-// Releases everything a direction owns and leaves it empty.
-void freefunctype(functype *type);
-
-// Releases what an entry holds; the entry, its name and its place remain.
+// Empties what an entry holds; the entry, its name and its place remain.
 void clearfuncentry(funcentry *entry);
+
+// The one way a function or table entry is found or made: the existing entry
+// of that name, emptied (with the redefinition message under the database
+// check unless redefine is set; kind names it, "function" or "unit"), or a
+// new one at the head of its chain, counted in *count.
+funcentry *claimfunction(const char *name, int *count, int line, const char *file,
+                         FILE *errfile, int redefine, const char *kind);

@@ -306,9 +306,9 @@ TEST_F(reader, linekindsandtheirmessages) {
   // A first word ending in '-' is a prefix whatever else it holds.
   EXPECT_STREQ("rdkindx[m](", findprefix("rdkindx[m](")->name);
   ASSERT_NE(nullptr, findfunction("rdkindf"));
-  EXPECT_EQ(nullptr, findfunction("rdkindf")->points);
+  EXPECT_FALSE(findfunction("rdkindf")->istable());
   ASSERT_NE(nullptr, findfunction("rdkindt"));
-  EXPECT_EQ(2, findfunction("rdkindt")->npoints);
+  EXPECT_EQ(2, findfunction("rdkindt")->npoints());
   EXPECT_STREQ("1 m", definitionof("rdkindu"));
   EXPECT_EQ(1, r.units);
   EXPECT_EQ(2, r.prefixes);

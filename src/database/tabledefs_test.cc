@@ -42,8 +42,8 @@ outcome table(const char *word, const char *definition, int line = 7,
 std::vector<std::pair<double, double>> pointsof(const char *name) {
   std::vector<std::pair<double, double>> points;
   funcentry *entry = findfunction(name);
-  if (entry && entry->points)
-    for (int i = 0; i < entry->npoints; i++)
+  if (entry)
+    for (int i = 0; i < entry->npoints(); i++)
       points.emplace_back(entry->points[i].x, entry->points[i].y);
   return points;
 }
@@ -174,7 +174,7 @@ TEST_F(tabledefs, redefinition) {
   EXPECT_EQ(function, findfunction("qtfunc"));
   EXPECT_EQ(nullptr, function->forward.definition);
   EXPECT_EQ(nullptr, function->inverse.definition);
-  EXPECT_EQ(1, function->npoints);
+  EXPECT_EQ(1, function->npoints());
 }
 
 }  // namespace

@@ -83,9 +83,7 @@ void readtyped(typedline *line, const char *prompt) {
 
 // The "To:   " log line: runs of spaces are written as one space.
 void logwant(const char *text, const char *comment) {
-  char *squeezed = squeezeblanks(text, "(main)");
-  fprintf(logfile, "To:   %s", squeezed);
-  free(squeezed);
+  fprintf(logfile, "To:   %s", squeezeblanks(text).c_str());
   if (comment)
     fprintf(logfile, "\t#%s", comment);
   putc('\n', logfile);

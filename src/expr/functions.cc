@@ -186,7 +186,7 @@ static int evaluatetable(int n, unitvalue **args, funcentry *fn, int inverse) {
     if (err)
       return err == ERR_NOTDIMLESS ? ERR_ARGDIMENSION : err;
     double answer;
-    if ((err = interpolate(fn->points, fn->npoints, true, arg->factor, &answer)) != 0)
+    if ((err = interpolate(fn->points.data(), fn->npoints(), true, arg->factor, &answer)) != 0)
       return err;
     arg->factor = answer;
     return 0;
@@ -196,7 +196,7 @@ static int evaluatetable(int n, unitvalue **args, funcentry *fn, int inverse) {
     return err;
   }
   double answer;
-  if ((err = interpolate(fn->points, fn->npoints, false, arg->factor, &answer)) != 0) {
+  if ((err = interpolate(fn->points.data(), fn->npoints(), false, arg->factor, &answer)) != 0) {
     releaseunit(&units);
     return err;
   }
@@ -214,7 +214,7 @@ static bool outside(const interval &range, double c) {
 
 int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
                      int allerrors) {
-  if (fn->points)
+  if (fn->istable())
     return evaluatetable(n, args, fn, inverse);
   if (inverse && !fn->inverse.definition)
     return ERR_INVERSEMISSING;
@@ -229,7 +229,7 @@ int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
       return err;
   for (int i = 0; i < n; i++) {
     double c = args[i]->factor;
-    if (type.units && type.units[i]) {
+    if (!type.units.empty() && type.units[i]) {
       unitvalue units;
       if (parseexpression(&units, type.units[i], nullptr, nullptr))
         return ERR_FUNCDEFUNITS;
@@ -248,7 +248,7 @@ int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
       return ERR_OUTSIDEDOMAIN;
   }
   parambindings saved = bindings;
-  bindings = parambindings{n, type.params, args};
+  bindings = parambindings{n, type.params.data(), args};
   unitvalue result;
   err = parseexpression(&result, type.definition, nullptr, nullptr);
   bindings = saved;

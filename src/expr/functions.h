@@ -34,7 +34,7 @@ int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
 // The parameters of the function being evaluated; empty outside evaluation.
 struct parambindings {
   int count;
-  char *const *names;
+  const char *const *names;
   unitvalue *const *values;
 };
 extern parambindings bindings;

@@ -31,9 +31,7 @@ parsed parse(const std::string &text) {
   if (!out.code) {
     out.position = -1;
     if (!normalizeunit(&u)) {
-      char *shown = buildunitstr(&u);
-      out.text = shown;
-      free(shown);
+      out.text = buildunitstr(&u, settings.format);
     } else {
       out.text = "irreducible";
     }

@@ -142,9 +142,7 @@ TEST_F(parsergolden, agreeswithbisonparser) {
       if (err) {
         value = "reduction error " + std::to_string(err);
       } else {
-        char *text = buildunitstr(&u);
-        value = text;
-        free(text);
+        value = buildunitstr(&u, settings.format);
       }
     }
     releaseunit(&u);

@@ -24,9 +24,7 @@ static bool hassign(const char *text) {
 }
 
 void printunitvalue(const unitvalue *u) {
-  char *text = buildunitstr(u);
-  teeputs(text);
-  free(text);
+  teeputs(buildunitstr(u, settings.format).c_str());
 }
 
 void printfactorunit(double number, const char *unittext) {
@@ -157,24 +155,23 @@ static const int MAXCHAIN = 1000;
 
 void showdefinition(const char *havetext, const unitvalue *have) {
   teeputs(definitionprefix);
-  char *reduced = buildunitstr(have);
-  char *last = nullptr;
-  const char *name = havetext;
+  std::string reduced = buildunitstr(have, settings.format);
+  std::string last;
+  bool printed = false;
+  std::string name = havetext;
   for (int step = 0; step < MAXCHAIN; step++) {
-    const char *found = lookupunit(name, 1);
+    std::string scratch;
+    const char *found = lookupunit(name, 1, scratch);
     if (!found || onlynumberchars(found) || strchr(found, '!'))
       break;
-    char *copy = squeezeblanks(found, "(showdefinition)");
-    teeputs(copy);
-    if (!sameignoringblanks(copy, reduced))
+    last = squeezeblanks(found);
+    teeputs(last.c_str());
+    printed = true;
+    if (!sameignoringblanks(last.c_str(), reduced.c_str()))
       teeputs(" = ");
-    free(last);
-    last = copy;
-    name = copy;
+    name = last;
   }
-  if (!last || !sameignoringblanks(last, reduced))
-    teeputs(reduced);
+  if (!printed || !sameignoringblanks(last.c_str(), reduced.c_str()))
+    teeputs(reduced.c_str());
   teeputchar('\n');
-  free(last);
-  free(reduced);
 }

@@ -44,7 +44,7 @@ int convertbyfunction(const char *havetext, unitvalue *have, funcentry *fn) {
   }
   if (err == ERR_ARGDIMENSION) {
     teeputs("conformability error");
-    const char *units = fn->points ? fn->tableunits : fn->inverse.units ? fn->inverse.units[0] : nullptr;
+    const char *units = fn->istable() ? fn->tableunits : fn->inverse.units.empty() ? nullptr : fn->inverse.units[0];
     if (!units) {
       teeputchar('\n');
     } else {
@@ -75,7 +75,7 @@ int convertbyfunction(const char *havetext, unitvalue *have, funcentry *fn) {
 }
 
 void describefunction(const funcentry *fn, int inverse) {
-  if (fn->points) {
+  if (fn->istable()) {
     printtable(fn, inverse);
     return;
   }
@@ -99,7 +99,7 @@ void printfunctype(const functype *type) {
   teeprintf(") = %s", type->definition);
   int indent = strwidth(definitionprefix);
   for (int i = 0; i < type->nparams; i++) {
-    const char *units = type->units ? type->units[i] : nullptr;
+    const char *units = type->units.empty() ? nullptr : type->units[i];
     const interval &range = type->domains[i];
     bool dimensioned = false;
     bool shown = false;
@@ -146,7 +146,7 @@ void printtable(const funcentry *fn, int inverse) {
   teeprintf("%sinterpolated table with points\n", definitionprefix);
   const char *lead = settings.verbose > 0 ? "\t\t    " : "";
   if (!inverse) {
-    for (int i = 0; i < fn->npoints; i++) {
+    for (int i = 0; i < fn->npoints(); i++) {
       teeprintf("%s%s(", lead, fn->name);
       teenumber(fn->points[i].x);
       teeputs(") = ");
@@ -156,9 +156,9 @@ void printtable(const funcentry *fn, int inverse) {
     }
     return;
   }
-  bool ascending = !(fn->points[0].y > fn->points[fn->npoints - 1].y);
-  for (int k = 0; k < fn->npoints; k++) {
-    const tablepoint &point = fn->points[ascending ? k : fn->npoints - 1 - k];
+  bool ascending = !(fn->points[0].y > fn->points[fn->npoints() - 1].y);
+  for (int k = 0; k < fn->npoints(); k++) {
+    const tablepoint &point = fn->points[ascending ? k : fn->npoints() - 1 - k];
     teeprintf("%s~%s(", lead, fn->name);
     teenumber(point.y);
     printunitsafter(fn->tableunits);

@@ -355,7 +355,5 @@ int convertunitlist(char *havetext, const unitvalue *have, char *list) {
 }
 
 void describeunitlist(const unitlistentry *entry) {
-  char *definition = squeezeblanks(entry->definition, "(describeunitlist)");
-  teeprintf("%sunit list, %s\n", definitionprefix, definition);
-  free(definition);
+  teeprintf("%sunit list, %s\n", definitionprefix, squeezeblanks(entry->definition).c_str());
 }

@@ -35,9 +35,7 @@ std::string paramlist(const functype &type) {
 }
 
 void printvalue(const unitvalue *u) {
-  char *text = buildunitstr(u);
-  fputs(text, stdout);
-  free(text);
+  fputs(buildunitstr(u, settings.format).c_str(), stdout);
 }
 
 // A number inside an interval, to scale a test argument with.
@@ -58,13 +56,13 @@ void checktable(const funcentry *fn) {
   if (!reduces(&units, fn->tableunits))
     printf("Table '%s' has invalid units '%s'\n", fn->name, fn->tableunits);
   releaseunit(&units);
-  if (fn->npoints < 2) {
+  if (fn->npoints() < 2) {
     printf("Table '%s' has only one data point\n", fn->name);
     return;
   }
   auto sign = [](double d) { return d > 0 ? 1 : d < 0 ? -1 : 0; };
   int direction = sign(fn->points[1].y - fn->points[0].y);
-  for (int i = 2; i < fn->npoints; i++)
+  for (int i = 2; i < fn->npoints(); i++)
     if (sign(fn->points[i].y - fn->points[i - 1].y) != direction) {
       printf("Table '%s' lacks unique inverse around entry %.8g\n", fn->name, fn->points[i].x);
       return;
@@ -148,7 +146,7 @@ void checkfunction(funcentry *fn) {
   bool anyunits = false;
   bool ok = true;
   for (int i = 0; i < n && ok; i++) {
-    if (type.units && type.units[i]) {
+    if (!type.units.empty() && type.units[i]) {
       anyunits = true;
       if (!reduces(args[i], type.units[i])) {
         printf("Function '%s' has invalid units '%s'\n", fn->name, type.units[i]);
@@ -206,7 +204,7 @@ void checkfunc(funcentry *fn, int verbose) {
   const prefixentry *prefix = findprefix(fn->name);
   if (prefix && static_cast<size_t>(prefix->length) == strlen(fn->name))
     printf("Warning: '%s' defined as prefix and function\n", fn->name);
-  if (fn->points)
+  if (fn->istable())
     checktable(fn);
   else
     checkfunction(fn);

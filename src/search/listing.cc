@@ -99,10 +99,10 @@ void tryallunits(const unitvalue *match, const char *searchtext) {
       addtolist(match, searchtext, unit->name, unit->name, unit->definition, &list, mode);
   for (funcentry *chain : ftab)
     for (funcentry *fn = chain; fn; fn = fn->next) {
-      if (fn->points)
+      if (fn->istable())
         addtolist(match, searchtext, fn->name, fn->tableunits, "<piecewise linear>", &list, mode);
       else
-        addtolist(match, searchtext, fn->name, fn->inverse.units ? fn->inverse.units[0] : nullptr,
+        addtolist(match, searchtext, fn->name, fn->inverse.units.empty() ? nullptr : fn->inverse.units[0],
                   "<nonlinear>", &list, mode);
     }
   for (unitlistentry *entry = firstunitlist; entry; entry = entry->next) {
@@ -121,9 +121,7 @@ void tryallunits(const unitvalue *match, const char *searchtext) {
     if (settings.verbose > 0 || interactive) {
       for (int pad = strwidth(list.entries[i].name); pad <= list.namewidth; pad++)
         putc(' ', out);
-      char *text = squeezeblanks(list.entries[i].text, "(tryallunits)");
-      fputs(text, out);
-      free(text);
+      fputs(squeezeblanks(list.entries[i].text).c_str(), out);
     }
     putc('\n', out);
   }

@@ -20,7 +20,7 @@ static char *valuetext(const unitvalue *u) {
   size_t size = 0;
   bufprintf(&text, &size, "%.*g ", 17, u->factor);
   for (int which = 0; which < 2; which++) {
-    char *const *product = which ? u->denominator : u->numerator;
+    const unitname *product = which ? u->denominator : u->numerator;
     bool opened = false;
     for (int i = 0; product[i];) {
       if (product[i] == NULLNAME) {
