@@ -2,6 +2,8 @@
 // conformable listing against the shipped units database.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,7 +13,7 @@
 #include "algebra/reduce.h"
 #include "algebra/tables.h"
 #include "database/reader.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "expr/grammar.h"
 #include "output/numformat.h"
 #include "search/listing.h"
@@ -31,9 +33,10 @@ void loaddatabase() {
 void BM_lookup(benchmark::State &state) {
   loaddatabase();
   const char *names[] = {"inch", "inches", "kilometer", "ms", "gallons", "nosuchname"};
+  std::string scratch;
   for (auto _ : state)
     for (const char *name : names)
-      benchmark::DoNotOptimize(lookupunit(name, 1));
+      benchmark::DoNotOptimize(lookupunit(name, 1, scratch));
 }
 BENCHMARK(BM_lookup);
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "algebra/tables.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "expr/grammar.h"
 #include "support/testsupport.h"
 

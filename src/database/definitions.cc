@@ -10,7 +10,7 @@
 #include "common/alloc.h"
 #include "common/intern.h"
 #include "database/diagnostics.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 
 // Names that the built-in functions and operator words keep for themselves.
 static const char *const reservednames[] = {

@@ -10,7 +10,7 @@
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "support/testsupport.h"
 
 namespace {

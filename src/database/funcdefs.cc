@@ -12,7 +12,7 @@
 #include "database/definitions.h"
 #include "database/diagnostics.h"
 #include "common/intern.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 
 static const char NEWTAG[] = "(newfunction)";
 

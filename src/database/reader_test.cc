@@ -15,8 +15,8 @@
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
-#include "driver/session.h"
-#include "driver/settings.h"
+#include "core/runstate.h"
+#include "core/settings.h"
 #include "env/textwidth.h"
 #include "support/testsupport.h"
 

@@ -13,7 +13,7 @@
 #include "database/definitions.h"
 #include "database/diagnostics.h"
 #include "common/intern.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 
 static const int POINTSTEP = 20;   // the point storage grows by this many
 static const int SHOWNCHARS = 15;  // text shown of a part that cannot be read

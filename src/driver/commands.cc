@@ -11,8 +11,9 @@
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "driver/options.h"
+#include "output/pager.h"
 #include "driver/session.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "driver/version.h"
 #include "env/discovery.h"
 #include "env/platform.h"
@@ -74,8 +75,7 @@ void generalhelp() {
           WANT, WANT, "?", HAVE, WANT);
   if (unitsfile)
     fprintf(out, "To learn about the available units look in '%s'\n\n", unitsfile);
-  if (out != stdout)
-    pclose(out);
+  closepager(out);
   free(unitsfile);
 }
 
@@ -380,10 +380,11 @@ int iscommand(char *line, const char *comment, promptsrecord *prompts) {
     return 1;
   }
   if (!strcmp(line, "info")) {
-    int verbose = settings.verbose;
-    settings.verbose = 2;
-    versioninfo();
-    settings.verbose = verbose;
+    char *found;
+    if (versioninfo(2, unitsfiles[0], &found)) {
+      free(unitsfiles[0]);
+      unitsfiles[0] = found;
+    }
     return 1;
   }
   if (strncmp(line, "set", 3))

@@ -13,7 +13,7 @@
 #include "driver/commands.h"
 #include "driver/options.h"
 #include "driver/session.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "env/discovery.h"
 #include "env/localemap.h"
 #include "env/textwidth.h"
@@ -288,7 +288,7 @@ int main(int argc, char **argv) {
       unitsfiles[i] = dupstr(settings.file[i], "(main)");
     unitsfiles[settings.nfiles] = nullptr;
   }
-  if (char *map = findlocalemap(SEARCH_REPORT))
+  if (char *map = findlocalemap(SEARCH_REPORT, unitsfiles[0]))
     remaplocale(map);
   if (settings.listunits)
     settings.quiet = 1;

@@ -13,8 +13,9 @@
 
 #include "common/alloc.h"
 #include "driver/session.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "driver/version.h"
+#include "output/pager.h"
 #include "env/discovery.h"
 #include "env/platform.h"
 #include "env/textwidth.h"
@@ -79,19 +80,6 @@ void showunitsfile() {
   free(file);
 }
 
-FILE *openpager(int lines) {
-  if (isatty(STDOUT_FILENO) && consolerows() < lines) {
-    fflush(stdout);  // what was printed already comes before the pager's text
-    FILE *pipe = popen(pager, "w");
-    if (pipe)
-      return pipe;
-    int err = errno;
-    fprintf(stderr, "%s: can't run pager '%s--'", progname, pager);
-    fprintf(stderr, "%s\n", strerror(err));
-  }
-  return stdout;
-}
-
 void usage() {
   char *unitsfile = findunitsfile(SEARCH_QUIET);
   FILE *out = openpager(USAGELINES);
@@ -136,8 +124,7 @@ void usage() {
   else
     fprintf(out, "Units data file '%s' not found.\n\n", UNITSFILE_NAME);
   fprintf(out, "Please report bugs to the Quorvex authors.\n\n");
-  if (out != stdout)
-    pclose(out);
+  closepager(out);
   free(unitsfile);
 }
 
@@ -304,7 +291,9 @@ int processargs(int argc, char **argv, char **havetext, char **wanttext) {
     setdigits(digitstext);
   // -l has already cut the locale name at its '.', through setlocalename.
   if (wantreport) {
-    versioninfo();
+    char *found;
+    if (versioninfo(settings.verbose, unitsfiles[0], &found))
+      free(found);
     exit(0);
   }
   if (settings.units)

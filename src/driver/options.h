@@ -18,6 +18,3 @@ void usage();
 // The -U report: the data file's path, or "Units data file not found".
 void showunitsfile();
 
-// The stream for a text of lines lines: a pager pipe when standard output is
-// a terminal with fewer rows, else stdout.  Close a pipe with pclose.
-FILE *openpager(int lines);

@@ -1,5 +1,6 @@
 // options_test.cc: the command line, the usage text and the pager choice.
 #include "driver/options.h"
+#include "output/pager.h"
 
 #include <climits>
 #include <cstdlib>
@@ -20,7 +21,7 @@
 
 #include "common/alloc.h"
 #include "driver/session.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "env/discovery.h"
 #include "env/textwidth.h"
 

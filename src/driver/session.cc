@@ -1,11 +1,6 @@
 // session.cc: process-wide state of one run, the prompts and the log file.
 #include "driver/session.h"
 
-FILE *logfile = nullptr;
-int interactive = 1;
-unitvalue lastresult;
-int lastresultset = 0;
-const char *pager = "more";
 char *unitsfiles[MAXUNITSFILES + 2];
 
 #include <cerrno>

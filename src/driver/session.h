@@ -4,14 +4,8 @@
 
 #include <cstdio>
 
-#include "algebra/unitvalue.h"
-#include "driver/settings.h"
-
-extern FILE *logfile;          // open log, or null
-extern int interactive;        // no expression was given on the command line
-extern unitvalue lastresult;   // what '_' denotes
-extern int lastresultset;      // 0 until the first conversion completes
-extern const char *pager;      // PAGER, or "more"
+#include "core/runstate.h"
+#include "core/settings.h"
 
 // The data files to read, in order, ending with a null slot.
 extern char *unitsfiles[MAXUNITSFILES + 2];

@@ -9,7 +9,7 @@
 
 #include "common/alloc.h"
 #include "driver/session.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "env/discovery.h"
 #include "env/localemap.h"
 #include "env/textwidth.h"
@@ -35,16 +35,14 @@ static void showvariable(const char *name) {
     printf("Environment variable %s not set\n", name);
 }
 
-// The main data file search, traced; its result becomes the first data file,
-// where the locale map search looks later.
-static void showunitsfilesearch() {
+// The main data file search, traced; its result is the first data file that
+// the report's locale map search looks beside.  A new heap string, or null.
+static char *showunitsfilesearch() {
   showvariable("UNITSFILE");
   const char *env = getenv("UNITSFILE");
   errno = 0;
   char *file = findunitsfile(SEARCH_TRACE);
   int err = errno;
-  free(unitsfiles[0]);
-  unitsfiles[0] = file;
   if (file) {
     if (isset(env))
       printf("Units data file is '%s'\n", file);
@@ -55,6 +53,7 @@ static void showunitsfilesearch() {
   } else {
     printf("*** Units data file invalid: %s ***\n", strerror(err));
   }
+  return file;
 }
 
 static void showpersonalfile() {
@@ -80,12 +79,12 @@ static void showpersonalfile() {
   free(file);
 }
 
-static void showlocalemapsearch() {
+static void showlocalemapsearch(const char *firstdatafile) {
   printf("\n");
   showvariable("UNITSLOCALEMAP");
   printf("Default locale map is '%s';\n  %s will search for this file\n",
          LOCALEMAP_NAME, progname);
-  char *map = findlocalemap(SEARCH_TRACE);
+  char *map = findlocalemap(SEARCH_TRACE, firstdatafile);
   if (map)
     printf("Found locale map '%s'\n", map);
   else
@@ -93,16 +92,16 @@ static void showlocalemapsearch() {
   free(map);
 }
 
-void versioninfo() {
-  if (settings.verbose == 0) {
+int versioninfo(int verbose, const char *firstdatafile, char **found) {
+  if (verbose == 0) {
     printf("Quorvex version %s\n", VERSION);
-    return;
+    return 0;
   }
   printf("Quorvex version %s\n%s, %s%s, locale %s", VERSION, "Without readline",
          "with UTF-8", utf8active ? "" : " (disabled)", localename);
   // The name before and after the map; at the info command the name has
   // been mapped already and goes through the map once more.
-  char *map = findlocalemap(0);
+  char *map = findlocalemap(0, firstdatafile);
   if (map) {
     remaplocale(map);
     printf(" (%s)", localename);
@@ -111,7 +110,7 @@ void versioninfo() {
   printf("\n");
   if (!utf8active)
     printf("To enable UTF-8: use a UTF-8 locale (for example LANG=C.UTF-8)\n");
-  if (settings.verbose == 2) {
+  if (verbose == 2) {
     if (!progpath)
       free(getprogdir(progname, &progpath));  // only the path is wanted here
     if (progpath)
@@ -120,16 +119,17 @@ void versioninfo() {
   printf("\n");
   printf("Default units data file is '%s';\n  %s will search for this file\n",
          UNITSFILE_NAME, progname);
-  if (settings.verbose < 2) {
+  if (verbose < 2) {
     printf("Default personal units file: %s\n", personalname);
   } else {
-    showunitsfilesearch();
+    *found = showunitsfilesearch();
     if (homeerror)
       printf("\n%s\n", homeerror);
     else
       printf("\nHome directory is '%s'\n", homedir);
     showpersonalfile();
-    showlocalemapsearch();
+    showlocalemapsearch(*found);
   }
   printf("\n%s\n\n", NOTICE);
+  return verbose == 2;
 }

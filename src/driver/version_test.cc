@@ -16,7 +16,7 @@
 
 #include "common/alloc.h"
 #include "driver/session.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "env/discovery.h"
 #include "env/platform.h"
 #include "env/textwidth.h"
@@ -127,11 +127,14 @@ class reportfixture : public ::testing::Test {
   }
 
   std::string report(int verbose) {
-    settings.verbose = verbose;
     testing::internal::CaptureStdout();
-    versioninfo();
+    char *found = nullptr;
+    foundfile = versioninfo(verbose, unitsfiles[0], &found) && found ? found : "";
+    free(found);
     return testing::internal::GetCapturedStdout();
   }
+
+  std::string foundfile;  // what the report's data file search gave
 
   void writefile(const std::string &path, const std::string &text) {
     std::ofstream(tmp + path) << text;
@@ -283,14 +286,13 @@ TEST_F(versioninfo_report, verbosefindings) {
   }
 }
 
-// The data file the report finds becomes the first data file, beside which
-// the locale map is looked for.
-TEST_F(versioninfo_report, foundfilebecomesfirstdatafile) {
+// The report hands back the data file it found, which the info command
+// makes its first data file, beside which the locale map is looked for.
+TEST_F(versioninfo_report, foundfileisreturned) {
   writefile("/my.units", "");
   setenv("UNITSFILE", (tmp + "/my.units").c_str(), 1);
   report(2);
-  ASSERT_NE(nullptr, unitsfiles[0]);
-  EXPECT_EQ(tmp + "/my.units", unitsfiles[0]);
+  EXPECT_EQ(tmp + "/my.units", foundfile);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "common/alloc.h"
-#include "driver/session.h"
 #include "env/discovery.h"
 #include "env/textwidth.h"
 
@@ -37,7 +36,7 @@ static int trycandidate(const char *candidate, int mode) {
   return 0;
 }
 
-char *findlocalemap(int mode) {
+char *findlocalemap(int mode, const char *firstdatafile) {
   const char *env = getenv("UNITSLOCALEMAP");
   if (env && *env) {
     if (canopen(env))
@@ -77,10 +76,10 @@ char *findlocalemap(int mode) {
     return indatadir;
   // Beside the first data file, unless that is the data directory again.
   char *found = nullptr;
-  if (unitsfiles[0]) {
-    const char *slash = strrchr(unitsfiles[0], '/');
-    size_t dirlen = slash ? slash - unitsfiles[0] + 1 : 0;
-    candidate = mapcandidate(unitsfiles[0], dirlen, "");
+  if (firstdatafile) {
+    const char *slash = strrchr(firstdatafile, '/');
+    size_t dirlen = slash ? slash - firstdatafile + 1 : 0;
+    candidate = mapcandidate(firstdatafile, dirlen, "");
     if (strcmp(candidate, indatadir) != 0 && trycandidate(candidate, mode))
       found = candidate;
     else

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include "common/alloc.h"
-#include "driver/session.h"
 #include "env/discovery.h"
 #include "env/textwidth.h"
 
@@ -29,6 +28,7 @@ int removeentry(const char *path, const struct stat *, int, struct FTW *) {
 // fresh temporary directory; UNITSLOCALEMAP unset.
 class localemapfixture : public ::testing::Test {
  protected:
+  const char *firstfile = nullptr;  // the first data file the search is told of
   void SetUp() override {
     const char *value = getenv("UNITSLOCALEMAP");
     wasset = value != nullptr;
@@ -49,7 +49,7 @@ class localemapfixture : public ::testing::Test {
     progname = "quorvex";
     progdir = dupstr((tmp + "/prog/").c_str(), nullptr);
     datadir = nullptr;
-    unitsfiles[0] = nullptr;
+    firstfile = nullptr;
     setlocalename("en_US");
   }
 
@@ -66,7 +66,7 @@ class localemapfixture : public ::testing::Test {
     progname = savedprogname;
     progdir = savedprogdir;
     datadir = saveddatadir;
-    unitsfiles[0] = nullptr;
+    firstfile = nullptr;
   }
 
   void writefile(const std::string &path, const std::string &text) {
@@ -80,7 +80,7 @@ class localemapfixture : public ::testing::Test {
   found find(int mode) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    char *path = findlocalemap(mode);
+    char *path = findlocalemap(mode, firstfile);
     found result{path ? path : "", testing::internal::GetCapturedStdout(),
                  testing::internal::GetCapturedStderr()};
     free(path);
@@ -138,7 +138,7 @@ TEST_F(findlocalemap_search, placesinorder) {
       writefile(dir + MAP, "");
     free(datadir);
     datadir = c.withdatadir ? dupstr(data.c_str(), nullptr) : nullptr;
-    unitsfiles[0] = const_cast<char *>(c.firstfile.c_str());
+    firstfile = c.firstfile.c_str();
 
     found traced = find(SEARCH_TRACE);
     EXPECT_EQ(c.path, traced.path);
@@ -190,7 +190,7 @@ TEST_F(findlocalemap_search, noprogramdirectory) {
     found result = find(mode);
     EXPECT_EQ("", result.path + result.out + result.err);
   }
-  EXPECT_EXIT(findlocalemap(SEARCH_REPORT), testing::ExitedWithCode(1),
+  EXPECT_EXIT(findlocalemap(SEARCH_REPORT, firstfile), testing::ExitedWithCode(1),
               "^quorvex: cannot find locale map--program directory not set\n$");
 }
 

@@ -10,6 +10,7 @@
 #include "algebra/reduce.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
+#include "common/intern.h"
 #include "expr/grammar.h"
 
 static double secant(double x) { return 1 / cos(x); }
@@ -112,7 +113,7 @@ int funcunit(unitvalue *u, const builtinfunc *fn) {
       // Divide by radian, so that an angle in any unit becomes a number.
       unitvalue radian;
       resetunit(&radian);
-      radian.numerator[0] = dupstr("radian", "(funcunit)");
+      radian.numerator[0] = intern("radian");
       radian.numerator[1] = nullptr;
       err = divideunits(u, &radian);
       releaseunit(&radian);
@@ -135,7 +136,7 @@ int funcunit(unitvalue *u, const builtinfunc *fn) {
   if (errno)
     return ERR_MATHERROR;
   if (fn->kind == BUILTIN_ANGLEOUT) {
-    u->numerator[0] = dupstr("radian", "(funcunit)");
+    u->numerator[0] = intern("radian");
     u->numerator[1] = nullptr;
   }
   return 0;

@@ -10,7 +10,7 @@
 
 #include "algebra/lookup.h"
 #include "algebra/reduce.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "algebra/tables.h"
 #include "common/alloc.h"
-#include "driver/session.h"
-#include "driver/settings.h"
+#include "common/intern.h"
+#include "core/settings.h"
 #include "expr/functions.h"
+
+unitvalue lastresult;
+int lastresultset = 0;
 
 static const char *const NUMBERSTART = ".0123456789";
 static const char *const DELIMITERS = ",~;+-*/|\t\n^ ()";
@@ -142,25 +146,20 @@ int yylex(parsestate *state, tokenvalue *value) {
   }
 
   state->position += static_cast<int>(len);
-  char local[64];
-  char *name = len < sizeof local ? local : dupnstr(text + pos, len, "(yylex)");
-  if (name == local) {
-    memcpy(local, text + pos, len);
-    local[len] = 0;
-  }
+  std::string name(text + pos, len);
   int token = -1;
-  if (!strcmp(name, "sqrt")) {
+  if (name == "sqrt") {
     token = TOK_SQRT;
-  } else if (!strcmp(name, "cuberoot")) {
+  } else if (name == "cuberoot") {
     token = TOK_CUBEROOT;
-  } else if (!strcmp(name, "per")) {
+  } else if (name == "per") {
     token = TOK_DIVIDE;
-  } else if (const builtinfunc *builtin = findbuiltin(name)) {
+  } else if (const builtinfunc *builtin = findbuiltin(name.c_str())) {
     value->builtin = builtin;
     token = TOK_BUILTIN;
-  } else if (logbase(name, &value->base)) {
+  } else if (logbase(name.c_str(), &value->base)) {
     token = TOK_LOG;
-  } else if (const unitvalue *bound = findparameter(name)) {
+  } else if (const unitvalue *bound = findparameter(name.c_str())) {
     unitvalue *u = getnewunit();
     if (u) {
       copyunitvalue(u, bound);
@@ -174,12 +173,13 @@ int yylex(parsestate *state, tokenvalue *value) {
     token = TOK_FUNCTION;
   }
   if (token < 0) {
-    int exponent = digitsuffix(name, len);
+    int exponent = digitsuffix(&name[0], len);
     if (!exponent) {
       token = TOK_DIGITSUFFIX;
     } else if (unitvalue *u = getnewunit()) {
+      const char *unit = intern(name.c_str());  // digitsuffix may have cut the name
       for (int i = 0; i < exponent; i++)
-        u->numerator[i] = dupstr(name, "(yylex)");
+        u->numerator[i] = unit;
       u->numerator[exponent] = nullptr;
       value->unit = u;
       token = TOK_UNIT;
@@ -187,8 +187,6 @@ int yylex(parsestate *state, tokenvalue *value) {
       token = TOK_MEMERROR;
     }
   }
-  if (name != local)
-    free(name);
   return token;
 }
 

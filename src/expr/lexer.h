@@ -48,6 +48,10 @@ union tokenvalue {
   arglist *args;                // argument lists inside the parser
 };
 
+// What '_' denotes, and whether it is set yet: the driver keeps it current.
+extern unitvalue lastresult;
+extern int lastresultset;
+
 // The next token of state->text; its value goes to *value.
 int yylex(parsestate *state, tokenvalue *value);
 

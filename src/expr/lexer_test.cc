@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "algebra/unitvalue.h"
-#include "driver/session.h"
-#include "driver/settings.h"
+#include "expr/lexer.h"
+#include "core/settings.h"
 #include "expr/functions.h"
 #include "support/testsupport.h"
 

@@ -20,8 +20,8 @@
 
 #include "algebra/lookup.h"
 #include "algebra/reduce.h"
-#include "driver/session.h"
-#include "driver/settings.h"
+#include "expr/lexer.h"
+#include "core/settings.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "algebra/lookup.h"
 #include "algebra/reduce.h"
 #include "common/alloc.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "output/numformat.h"
 #include "output/tee.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "algebra/reduce.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "env/textwidth.h"
 #include "expr/grammar.h"
 

@@ -7,7 +7,7 @@
 
 #include "algebra/reduce.h"
 #include "algebra/tables.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "env/textwidth.h"
 #include "expr/functions.h"
 #include "expr/grammar.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "common/alloc.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 
 char savedtype = 0;
 

@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "driver/session.h"
-#include "driver/settings.h"
+#include "core/runstate.h"
+#include "core/settings.h"
 
 int teeprintf(const char *format, ...) {
   va_list args;

@@ -12,7 +12,7 @@
 #include "algebra/reduce.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "expr/functions.h"
 #include "expr/grammar.h"
 #include "output/unitlist.h"

@@ -11,9 +11,9 @@
 #include "algebra/reduce.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
-#include "driver/options.h"
-#include "driver/session.h"
-#include "driver/settings.h"
+#include "output/pager.h"
+#include "core/runstate.h"
+#include "core/settings.h"
 #include "env/textwidth.h"
 #include "expr/grammar.h"
 
@@ -125,7 +125,6 @@ void tryallunits(const unitvalue *match, const char *searchtext) {
     }
     putc('\n', out);
   }
-  if (out != stdout)
-    pclose(out);
+  closepager(out);
   free(list.entries);
 }

@@ -9,7 +9,7 @@
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "database/definitions.h"
-#include "driver/session.h"
+#include "core/runstate.h"
 #include "output/evaluate.h"
 
 // The definition text of a reduced value: the factor with 17 significant

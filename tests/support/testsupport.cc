@@ -10,7 +10,7 @@
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
 #include "database/reader.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "output/numformat.h"
 
 void definitionfixture::SetUp() {

@@ -1,6 +1,6 @@
 #!/bin/sh
 # run.sh: builds the bison parsers of grammar.y and compare.cc against the
-# quorvexcore library, checks the parser tables, then compares the parsers.
+# quorvexdriver library, checks the parser tables, then compares the parsers.
 #
 #   tools/parsercheck/run.sh [BUILDDIR] [compare options...]
 #
@@ -21,7 +21,7 @@ out=$build/parsercheck
 
 command -v bison >/dev/null || { echo "run.sh: bison is needed (apt-get install bison)" >&2; exit 2; }
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j2 --target quorvexcore >/dev/null
+cmake --build "$build" -j2 --target quorvexdriver >/dev/null
 mkdir -p "$out"
 
 bison -o "$out/parser.cc" --xml="$out/parser.xml" "$here/grammar.y"
@@ -33,7 +33,7 @@ g++ $flags -c -o "$out/parser.o" "$out/parser.cc"
 g++ $flags -DCHECKVARIANT_PD -c -o "$out/variant.o" "$out/variant.cc"
 g++ $flags -Wall -Wextra -c -o "$out/compare.o" "$here/compare.cc"
 g++ -o "$out/compare" "$out/compare.o" "$out/parser.o" "$out/variant.o" \
-  "$build/src/libquorvexcore.a" -lm
+  "$build/src/libquorvexdriver.a" -lm
 
 cd "$root"
 exec "$out/compare" -u "$here/check.units" "$@"

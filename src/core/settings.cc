@@ -1,5 +1,5 @@
 // settings.cc: the settings record and its defaults.
-#include "driver/settings.h"
+#include "core/settings.h"
 
 #include <cstdlib>
 

@@ -1,0 +1,12 @@
+// pager.h: the stream for a long text: the pager when the terminal is too
+// short for it, else standard output.
+#pragma once
+
+#include <cstdio>
+
+// The stream for a text of lines lines: a pager pipe when standard output is
+// a terminal with fewer rows, else stdout.  Close it with closepager.
+FILE *openpager(int lines);
+
+// Closes what openpager returned (standard output stays open).
+void closepager(FILE *out);
