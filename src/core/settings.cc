@@ -10,16 +10,10 @@ settingsrecord settings;
 void setdefaults() {
   // Start-up calls this once on an empty record; a later call (as the tests
   // make) releases what the earlier settings owned.
-  free(settings.formatflags);
-  free(settings.format);
-  for (int i = 0; i < settings.nfiles; i++)
-    free(settings.file[i]);
+  free(settings.number.format);
+  free(settings.number.formatflags);
+  for (int i = 0; i < settings.run.nfiles; i++)
+    free(settings.run.file[i]);
   settings = settingsrecord{};
-  settings.formatflags = dupstr("", "(main)");
-  settings.digits = 8;
-  settings.formattype = 'g';
-  settings.format = nullptr;
-  settings.verbose = 1;
-  settings.unitlists = 1;
-  settings.minus = 1;
+  settings.number.formatflags = dupstr("", "(main)");
 }

@@ -1,31 +1,56 @@
-// settings.h: the process-wide settings record that options, the set command
-// and nearly every display read.
+// settings.h: the process-wide settings, split by who reads them: the lexer,
+// the numeric format, the displays, and the run as a whole.  Options and the
+// set command change them; code below the driver reads the part it needs.
 #pragma once
 
 const int MAXUNITSFILES = 25;
 
+// What the lexer makes of '-' and '*'.
+struct lexersettings {
+  int minus = 1;      // '-' subtracts (1) or multiplies (0)
+  int oldstar = 0;    // '*' binds tighter than '/'
+};
+
+// The printf conversion every displayed number goes through.
+struct numberformat {
+  char *format = nullptr;       // owned: the whole conversion, null until built
+                                // or given with -o
+  char *formatflags = nullptr;  // owned: the flag characters, never null after
+                                // setdefaults
+  int formatwidth = 0;     // 0 means none
+  int digits = 8;          // the precision written after the '.' of format
+  char formattype = 'g';   // the conversion letter
+
+  int exponential() const { return formattype == 'e' || formattype == 'E'; }
+};
+
+// How much the conversion displays print.
+struct displaysettings {
+  int verbose = 1;    // 0 compact, 1 default, 2 verbose
+  int oneline = 0;
+  int strict = 0;
+  int unitlists = 1;
+  int round = 0;
+  int showfactor = 0;
+};
+
+// What the run as a whole does.
+struct runsettings {
+  int quiet = 0;
+  int check = 0;      // 0, 1, or 2 for the verbose check
+  int conformable = 0;
+  int listunits = 0;
+  char *log = nullptr;                         // log file name, or null
+  char *file[MAXUNITSFILES + 1] = {};          // -f names, ending with a null slot
+  int nfiles = 0;
+  char *units = nullptr;                       // unit system name, or null
+};
+
 struct settingsrecord {
-  int quiet;
-  int oneline;
-  int strict;
-  int verbose;        // 0 compact, 1 default, 2 verbose
-  int unitlists;
-  int round;
-  int showfactor;
-  int digits;         // the precision written after the '.' of format
-  char formattype;    // conversion letter of the numeric format
-  char *formatflags;  // owned, never null after setdefaults
-  int formatwidth;    // 0 means none
-  char *format;       // owned printf conversion, null until built
-  int minus;          // '-' subtracts (1) or multiplies (0)
-  int oldstar;        // '*' binds tighter than '/'
-  int check;          // 0, 1, or 2 for the verbose check
-  int conformable;
-  int listunits;
-  char *log;                           // log file name, or null
-  char *file[MAXUNITSFILES + 1];       // -f names, ending with a null slot
-  int nfiles;
-  char *units;                         // unit system name, or null
+  lexersettings lexer;
+  numberformat number;
+  displaysettings display;
+  runsettings run;
 };
 
 extern settingsrecord settings;
@@ -35,9 +60,9 @@ void setdefaults();
 
 // Derived settings.
 inline int isexponential() {
-  return settings.formattype == 'e' || settings.formattype == 'E';
+  return settings.number.exponential();
 }
 inline int isterse() {
-  return settings.oneline && settings.quiet && settings.strict &&
-         settings.verbose == 0;
+  return settings.display.oneline && settings.run.quiet && settings.display.strict &&
+         settings.display.verbose == 0;
 }

@@ -83,7 +83,7 @@ int newunit(const char *name, const char *definition, int *count, int line,
     return ERR_FILEERRORS;
   unitentry *entry = findunit(name);
   if (entry) {
-    if (settings.check && !redefine)
+    if (settings.run.check && !redefine)
       diagnose(errfile, "%s: unit '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
                progname, name, entry->line, entry->file, line, file);
   } else {
@@ -107,7 +107,7 @@ int newprefix(char *name, const char *definition, int *count, int line,
     return ERR_FILEERRORS;
   prefixentry *entry = findprefix(name);
   if (entry && static_cast<size_t>(entry->length) == len) {
-    if (settings.check && !redefine)
+    if (settings.run.check && !redefine)
       diagnose(errfile,
                "%s: prefix '%s-' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
                progname, name, entry->line, entry->file, line, file);
@@ -130,7 +130,7 @@ int newalias(const char *name, const char *definition, int line, const char *fil
                   file);
   unitlistentry *entry = findunitlist(name);
   if (entry) {
-    if (settings.check)
+    if (settings.run.check)
       diagnose(errfile,
                "%s: unit list '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
                progname, name, entry->line, entry->file, line, file);

@@ -55,7 +55,7 @@ static bool hasscaledend(const interval &range) {
 
 static void printredefined(funcentry *entry, int line, const char *file,
                            FILE *errfile, int redefine) {
-  if (settings.check && !redefine)
+  if (settings.run.check && !redefine)
     diagnose(errfile,
             "%s: function '%s' defined on line %d of '%s' is redefined on "
             "line %d of '%s'.\n",
@@ -68,7 +68,7 @@ funcentry *claimfunction(const char *name, int *count, int line, const char *fil
                          FILE *errfile, int redefine, const char *kind) {
   funcentry *entry = findfunction(name);
   if (entry) {
-    if (settings.check && !redefine)
+    if (settings.run.check && !redefine)
       diagnose(errfile, "%s: %s '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
                progname, kind, name, entry->line, entry->file, line, file);
     clearfuncentry(entry);

@@ -277,7 +277,7 @@ int directive(readstate &st, char *text) {
     free(promptprefix);
     promptprefix = *rest ? dupstr(rest, "(readunits)") : nullptr;
   } else if (!strcmp(word, "message")) {
-    if (!settings.quiet) {
+    if (!settings.run.quiet) {
       printf("%s\n", rest);
       if (logfile)
         fprintf(logfile, "%s\n", rest);

@@ -57,17 +57,17 @@ class reader : public testing::Test {
  protected:
   void SetUp() override {
     progname = "quorvex";
-    savedcheck = settings.check;
-    savedquiet = settings.quiet;
-    settings.check = 0;
-    settings.quiet = 0;
+    savedcheck = settings.run.check;
+    savedquiet = settings.run.quiet;
+    settings.run.check = 0;
+    settings.run.quiet = 0;
     utf8active = 0;
     setlocalename("en_US");
     setenv("RD_COLOUR", "blue", 1);
   }
   void TearDown() override {
-    settings.check = savedcheck;
-    settings.quiet = savedquiet;
+    settings.run.check = savedcheck;
+    settings.run.quiet = savedquiet;
     unsetenv("RD_COLOUR");
   }
 
@@ -487,7 +487,7 @@ TEST_F(reader, messagedirective) {
   logfile = savedlog;
   EXPECT_EQ(shown, log.str());
 
-  settings.quiet = 1;
+  settings.run.quiet = 1;
   EXPECT_EQ("", capturestdout([&] { readtext(text); }));
 }
 

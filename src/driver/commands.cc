@@ -150,15 +150,15 @@ struct settingname {
 };
 
 const settingname settingnames[] = {
-    {"quiet", 1, KIND_FLAG, &settings.quiet},
-    {"oneline", 1, KIND_FLAG, &settings.oneline},
-    {"strict", 2, KIND_FLAG, &settings.strict},
+    {"quiet", 1, KIND_FLAG, &settings.run.quiet},
+    {"oneline", 1, KIND_FLAG, &settings.display.oneline},
+    {"strict", 2, KIND_FLAG, &settings.display.strict},
     {"terse", 1, KIND_TERSE, nullptr},
     {"compact", 1, KIND_COMPACT, nullptr},
     {"verbose", 1, KIND_VERBOSE, nullptr},
-    {"unitlists", 1, KIND_FLAG, &settings.unitlists},
-    {"round", 1, KIND_FLAG, &settings.round},
-    {"showfactor", 2, KIND_FLAG, &settings.showfactor},
+    {"unitlists", 1, KIND_FLAG, &settings.display.unitlists},
+    {"round", 1, KIND_FLAG, &settings.display.round},
+    {"showfactor", 2, KIND_FLAG, &settings.display.showfactor},
     {"digits", 1, KIND_DIGITS, nullptr},
     {"exponential", 1, KIND_EXPONENTIAL, nullptr},
     {"format", 1, KIND_FORMAT, nullptr},
@@ -204,7 +204,7 @@ bool readinteger(const char *value, int *number) {
 }
 
 bool limiteddigitstype() {
-  return strchr("eEgG", settings.formattype) != nullptr;
+  return strchr("eEgG", settings.number.formattype) != nullptr;
 }
 
 void showsetting(const char *label, int value, int fallback, const char *description) {
@@ -219,16 +219,16 @@ void continuation(const char *text) {
 
 void listsettings() {
   char text[30];
-  showsetting("q[uiet]", settings.quiet, 0, "do/don't suppress prompting");
-  showsetting("o[neline]", settings.oneline, 0, "do/don't suppress the second line of output");
-  showsetting("st[rict]", settings.strict, 0, "do/don't suppress reciprocal unit conversion");
+  showsetting("q[uiet]", settings.run.quiet, 0, "do/don't suppress prompting");
+  showsetting("o[neline]", settings.display.oneline, 0, "do/don't suppress the second line of output");
+  showsetting("st[rict]", settings.display.strict, 0, "do/don't suppress reciprocal unit conversion");
   continuation("(e.g., Hz<->s)");
   showsetting("t[erse]", isterse(), 0, "do/don't give very terse output");
-  showsetting("c[ompact]", settings.verbose == 0, 0,
+  showsetting("c[ompact]", settings.display.verbose == 0, 0,
               "do/don't suppress printing tab, SETFLAG, and '/'");
   continuation("characters in results");
-  snprintf(text, sizeof text, " %c%s = %d", settings.verbose != 1 ? '*' : ' ', "v[erbose]",
-           settings.verbose);
+  snprintf(text, sizeof text, " %c%s = %d", settings.display.verbose != 1 ? '*' : ' ', "v[erbose]",
+           settings.display.verbose);
   printf("%-*s (%s) %s\n", 22, text, "0|1|2", "amount of information shown");
   int digits = significantdigits();
   bool limited = limiteddigitstype();
@@ -237,23 +237,23 @@ void listsettings() {
   printf("%-*s %s\n", 22, text,
          limited ? "number of significant digits in output"
                  : "number digits to the right of the decimal point");
-  showsetting("e[xponential]", settings.formattype == 'e', 0,
+  showsetting("e[xponential]", settings.number.formattype == 'e', 0,
               "do/don't use exponential (\"scientific\") notation");
   char fallback[16];
   snprintf(fallback, sizeof fallback, "%%.%d%c", 8, 'g');
-  snprintf(text, sizeof text, " %c%s = %s", strcmp(settings.format, fallback) ? '*' : ' ',
-           "f[ormat]", settings.format);
+  snprintf(text, sizeof text, " %c%s = %s", strcmp(settings.number.format, fallback) ? '*' : ' ',
+           "f[ormat]", settings.number.format);
   printf("%-*s %s\n", 22, text, "printf(3) format specification");
-  showsetting("u[nitlists]", settings.unitlists, 1, "do/don't allow conversion to unit lists");
-  showsetting("r[ound]", settings.round, 0, "do/don't round last element of unit list output");
+  showsetting("u[nitlists]", settings.display.unitlists, 1, "do/don't allow conversion to unit lists");
+  showsetting("r[ound]", settings.display.round, 0, "do/don't round last element of unit list output");
   continuation("to an integer");
-  showsetting("sh[owfactor]", settings.showfactor, 0, "do/don't show non-unity factor before 1|x");
+  showsetting("sh[owfactor]", settings.display.showfactor, 0, "do/don't show non-unity factor before 1|x");
   continuation("in multi-unit output");
 }
 
 void showdigits() {
   printf("  %s = %d\n", "digits", significantdigits());
-  printf("  format = %s\n", settings.format);
+  printf("  format = %s\n", settings.number.format);
 }
 
 // Sets the significant digits from the value of "set digits=value".
@@ -271,26 +271,26 @@ int setdigits(const char *value) {
   }
   if (n > MAXDIGITS && limiteddigitstype()) {
     fprintf(stderr, "invalid value (%d) for %s; maximum for '%c' format is %d\n", n, "digits",
-            settings.formattype, MAXDIGITS);
+            settings.number.formattype, MAXDIGITS);
     n = MAXDIGITS;
   }
-  if (n - (isexponential() ? 1 : 0) != settings.digits)
+  if (n - (isexponential() ? 1 : 0) != settings.number.digits)
     setsignificantdigits(n);
   showdigits();
   return 1;
 }
 
 int setformat(const char *value) {
-  char *old = settings.format;
-  settings.format = dupstr(value, "(iscommand)");
+  char *old = settings.number.format;
+  settings.number.format = dupstr(value, "(iscommand)");
   if (parsenumformat()) {
-    free(settings.format);
-    settings.format = old;
-    printf("  format = %s\n", settings.format);
+    free(settings.number.format);
+    settings.number.format = old;
+    printf("  format = %s\n", settings.number.format);
     return -1;
   }
   free(old);
-  printf("  format = %s\n", settings.format);
+  printf("  format = %s\n", settings.number.format);
   return 1;
 }
 
@@ -306,13 +306,13 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
       if (value)
         *s->flag = yes;
       printf("  %s = %s\n", s->name, yesno(*s->flag));
-      if (s->flag == &settings.quiet)
+      if (s->flag == &settings.run.quiet)
         setprompts(prompts);
       return 1;
     case KIND_TERSE:
       if (value) {
-        settings.oneline = settings.quiet = settings.strict = yes;
-        settings.verbose = yes ? 0 : 1;
+        settings.display.oneline = settings.run.quiet = settings.display.strict = yes;
+        settings.display.verbose = yes ? 0 : 1;
         printf("  %s = %s\n", s->name, yesno(yes));
       } else {
         printf("  terse = %s\n", yesno(isterse()));
@@ -321,12 +321,12 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
       return 1;
     case KIND_COMPACT:
       if (!value) {
-        printf("  %s = %d\n", "compact", settings.verbose == 0);
+        printf("  %s = %d\n", "compact", settings.display.verbose == 0);
         return 1;
       }
-      settings.verbose = yes ? 0 : 1;
+      settings.display.verbose = yes ? 0 : 1;
       printf("  %s = %s\n", s->name, yesno(yes));
-      printf("  verbose = %d\n", settings.verbose);
+      printf("  verbose = %d\n", settings.display.verbose);
       return 1;
     case KIND_VERBOSE:
       if (value) {
@@ -340,9 +340,9 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
           fprintf(stderr, " range is %d to %d\n", 0, 2);
           return -1;
         }
-        settings.verbose = n;
+        settings.display.verbose = n;
       }
-      printf("  %s = %d\n", s->name, settings.verbose);
+      printf("  %s = %d\n", s->name, settings.display.verbose);
       return 1;
     case KIND_DIGITS:
       if (!value) {
@@ -360,7 +360,7 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
       return 1;
     case KIND_FORMAT:
       if (!value) {
-        printf("  format = %s\n", settings.format);
+        printf("  format = %s\n", settings.number.format);
         return 1;
       }
       return setformat(value);

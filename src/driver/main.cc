@@ -50,7 +50,7 @@ void replacecontrols(char *text) {
 }
 
 [[noreturn]] void endofinput() {
-  if (!settings.quiet)
+  if (!settings.run.quiet)
     putchar('\n');
   exit(0);
 }
@@ -167,7 +167,7 @@ funcentry *namedfunction(char *text, int *inverse) {
       if (wantfn)
         break;
       int col = prompts.wantwidth + want.leading;
-      int err = settings.unitlists && strchr(want.text, ';')
+      int err = settings.display.unitlists && strchr(want.text, ';')
                     ? validateunitlist(want.text, col)
                     : evaluateinput(&wantunit, want.text, col);
       if (!err)
@@ -224,7 +224,7 @@ void prepareargument(char *text) {
   resetunit(&wantunit);
   if (evaluateinput(&haveunit, havetext, -1))
     exit(1);
-  if (settings.conformable) {
+  if (settings.run.conformable) {
     tryallunits(&haveunit, nullptr);
     exit(0);
   }
@@ -236,7 +236,7 @@ void prepareargument(char *text) {
     exit(1);
   if (funcentry *fn = findfunction(wanttext))
     exit(convertbyfunction(havetext, &haveunit, fn) ? 1 : 0);
-  bool list = settings.unitlists && strchr(wanttext, ';');
+  bool list = settings.display.unitlists && strchr(wanttext, ';');
   if (list ? validateunitlist(wanttext, -1) : evaluateinput(&wantunit, wanttext, -1))
     exit(1);
   int failed = strchr(wanttext, ';') ? convertunitlist(havetext, &haveunit, wanttext)
@@ -261,21 +261,21 @@ int main(int argc, char **argv) {
   interactive = processargs(argc, argv, &havetext, &wanttext);
   signal(SIGINT, handlesignal);
   signal(SIGTERM, handlesignal);
-  if (settings.log)
+  if (settings.run.log)
     openlog();
 
-  if (settings.format) {
+  if (settings.number.format) {
     if (parsenumformat())
       exit(1);
   } else {
     if (isexponential())
-      settings.digits--;
+      settings.number.digits--;
     setnumformat();
   }
-  if (settings.verbose == 0)
+  if (settings.display.verbose == 0)
     definitionprefix = "";
 
-  if (settings.nfiles == 0) {
+  if (settings.run.nfiles == 0) {
     char *mainfile = findunitsfile(SEARCH_REPORT);
     if (!mainfile)
       exit(1);
@@ -284,14 +284,14 @@ int main(int argc, char **argv) {
     unitsfiles[1] = personalfile("MYUNITSFILE", personalname, 0, &exists);
     unitsfiles[2] = nullptr;
   } else {
-    for (int i = 0; i < settings.nfiles; i++)
-      unitsfiles[i] = dupstr(settings.file[i], "(main)");
-    unitsfiles[settings.nfiles] = nullptr;
+    for (int i = 0; i < settings.run.nfiles; i++)
+      unitsfiles[i] = dupstr(settings.run.file[i], "(main)");
+    unitsfiles[settings.run.nfiles] = nullptr;
   }
   if (char *map = findlocalemap(SEARCH_REPORT, unitsfiles[0]))
     remaplocale(map);
-  if (settings.listunits)
-    settings.quiet = 1;
+  if (settings.run.listunits)
+    settings.run.quiet = 1;
 
   int units = 0;
   int prefixes = 0;
@@ -303,14 +303,14 @@ int main(int argc, char **argv) {
   }
   setprompts(&prompts);
 
-  if (settings.listunits) {
+  if (settings.run.listunits) {
     tryallunits(nullptr, nullptr);
     exit(0);
   }
-  if (!settings.quiet)
+  if (!settings.run.quiet)
     printf("%d units, %d prefixes, %d nonlinear units\n\n", units, prefixes, functions);
-  if (settings.check) {
-    checkunits(settings.check == 2 || settings.verbose == 2);
+  if (settings.run.check) {
+    checkunits(settings.run.check == 2 || settings.display.verbose == 2);
     exit(0);
   }
   if (interactive)

@@ -34,10 +34,10 @@ static const char SHORTOPTIONS[] = "VIUu:vqechSstf:o:d:mnpr1l:L:8";
 // Options without a short form set their setting through getopt's flag
 // pointer and make getopt_long return 0.
 static const struct option LONGOPTIONS[] = {
-    {"list-units", no_argument, &settings.listunits, 1},
+    {"list-units", no_argument, &settings.run.listunits, 1},
     {"check", no_argument, nullptr, 'c'},
-    {"check-verbose", no_argument, &settings.check, 2},
-    {"compact", no_argument, &settings.verbose, 0},
+    {"check-verbose", no_argument, &settings.run.check, 2},
+    {"compact", no_argument, &settings.display.verbose, 0},
     {"digits", required_argument, nullptr, 'd'},
     {"exponential", no_argument, nullptr, 'e'},
     {"file", required_argument, nullptr, 'f'},
@@ -46,23 +46,23 @@ static const struct option LONGOPTIONS[] = {
     {"locale", required_argument, nullptr, 'l'},
     {"log", required_argument, nullptr, 'L'},
     {"minus", no_argument, nullptr, 'm'},
-    {"newstar", no_argument, &settings.oldstar, 0},
+    {"newstar", no_argument, &settings.lexer.oldstar, 0},
     {"nolists", no_argument, nullptr, 'n'},
-    {"oldstar", no_argument, &settings.oldstar, 1},
+    {"oldstar", no_argument, &settings.lexer.oldstar, 1},
     {"one-line", no_argument, nullptr, '1'},
     {"output-format", required_argument, nullptr, 'o'},
     {"product", no_argument, nullptr, 'p'},
     {"quiet", no_argument, nullptr, 'q'},
     {"round", no_argument, nullptr, 'r'},
     {"show-factor", no_argument, nullptr, 'S'},
-    {"conformable", no_argument, &settings.conformable, 1},
+    {"conformable", no_argument, &settings.run.conformable, 1},
     {"silent", no_argument, nullptr, 'q'},
     {"strict", no_argument, nullptr, 's'},
     {"terse", no_argument, nullptr, 't'},
     {"unitsfile", no_argument, nullptr, 'U'},
     {"units", required_argument, nullptr, 'u'},
     {"verbose", no_argument, nullptr, 'v'},
-    {"verbose-check", no_argument, &settings.check, 2},
+    {"verbose-check", no_argument, &settings.run.check, 2},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0}};
 
@@ -130,13 +130,13 @@ void usage() {
 
 // Drops the format an -o option gave.
 static void dropformat() {
-  free(settings.format);
-  settings.format = nullptr;
+  free(settings.number.format);
+  settings.number.format = nullptr;
 }
 
 // Appends one -f name; the empty name stands for the main data file.
 static void addfile(const char *name) {
-  if (settings.nfiles >= MAXUNITSFILES) {
+  if (settings.run.nfiles >= MAXUNITSFILES) {
     fprintf(stderr, "At most %d -f specifications are allowed\n",
             MAXUNITSFILES);
     exit(1);
@@ -146,15 +146,15 @@ static void addfile(const char *name) {
     file = dupstr(name, "(processargs)");
   else if (!(file = findunitsfile(SEARCH_REPORT)))
     exit(1);  // the search has said why
-  settings.file[settings.nfiles++] = file;
-  settings.file[settings.nfiles] = nullptr;
+  settings.run.file[settings.run.nfiles++] = file;
+  settings.run.file[settings.run.nfiles] = nullptr;
 }
 
 // Sets digits from the text of -d: "max" or a positive whole number, which
 // the floating types cap at the precision of a double.
 static void setdigits(const char *text) {
   if (!strcmp(text, "max")) {
-    settings.digits = MAXDIGITS;
+    settings.number.digits = MAXDIGITS;
     return;
   }
   char *end;
@@ -172,14 +172,14 @@ static void setdigits(const char *text) {
     exit(1);
   }
   int digits = value > INT_MAX ? INT_MAX : static_cast<int>(value);
-  if (strchr("eEgG", settings.formattype) && digits > MAXDIGITS) {
+  if (strchr("eEgG", settings.number.formattype) && digits > MAXDIGITS) {
     fprintf(stderr,
             "%s: too many significant digits (%d) for '%c' format--using "
             "maximum value (%d)\n",
-            progname, digits, settings.formattype, MAXDIGITS);
+            progname, digits, settings.number.formattype, MAXDIGITS);
     digits = MAXDIGITS;
   }
-  settings.digits = digits;
+  settings.number.digits = digits;
 }
 
 // Hands the unit system to the data files' var and varnot directives.  The
@@ -207,17 +207,17 @@ int processargs(int argc, char **argv, char **havetext, char **wanttext) {
       case 0:  // a long option that set its flag itself
         break;
       case '1':
-        settings.oneline = 1;
+        settings.display.oneline = 1;
         break;
       case 'c':
-        settings.check = 1;
+        settings.run.check = 1;
         break;
       case 'd':
         digitstext = optarg;
         dropformat();
         break;
       case 'e':
-        settings.formattype = 'e';
+        settings.number.formattype = 'e';
         dropformat();
         break;
       case 'f':
@@ -227,46 +227,46 @@ int processargs(int argc, char **argv, char **havetext, char **wanttext) {
         usage();
         exit(0);
       case 'I':
-        settings.verbose = 2;
+        settings.display.verbose = 2;
         wantreport = 1;
         break;
       case 'l':
         setlocalename(optarg);
         break;
       case 'L':
-        settings.log = optarg;
+        settings.run.log = optarg;
         break;
       case 'm':
-        settings.minus = 1;
+        settings.lexer.minus = 1;
         break;
       case 'n':
-        settings.unitlists = 0;
+        settings.display.unitlists = 0;
         break;
       case 'o':
-        free(settings.format);
-        settings.format = dupstr(optarg, "(processargs)");
+        free(settings.number.format);
+        settings.number.format = dupstr(optarg, "(processargs)");
         digitstext = nullptr;
         break;
       case 'p':
-        settings.minus = 0;
+        settings.lexer.minus = 0;
         break;
       case 'q':
-        settings.quiet = 1;
+        settings.run.quiet = 1;
         break;
       case 'r':
-        settings.round = 1;
+        settings.display.round = 1;
         break;
       case 'S':
-        settings.showfactor = 1;
+        settings.display.showfactor = 1;
         break;
       case 's':
-        settings.strict = 1;
+        settings.display.strict = 1;
         break;
       case 't':
-        settings.oneline = 1;
-        settings.quiet = 1;
-        settings.strict = 1;
-        settings.verbose = 0;
+        settings.display.oneline = 1;
+        settings.run.quiet = 1;
+        settings.display.strict = 1;
+        settings.display.verbose = 0;
         break;
       case 'U':
         showunitsfile();
@@ -274,10 +274,10 @@ int processargs(int argc, char **argv, char **havetext, char **wanttext) {
       case 'u':
         for (char *c = optarg; *c; c++)
           *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
-        settings.units = optarg;
+        settings.run.units = optarg;
         break;
       case 'v':
-        settings.verbose = 2;
+        settings.display.verbose = 2;
         break;
       case 'V':
         wantreport = 1;
@@ -292,13 +292,13 @@ int processargs(int argc, char **argv, char **havetext, char **wanttext) {
   // -l has already cut the locale name at its '.', through setlocalename.
   if (wantreport) {
     char *found;
-    if (versioninfo(settings.verbose, unitsfiles[0], &found))
+    if (versioninfo(settings.display.verbose, unitsfiles[0], &found))
       free(found);
     exit(0);
   }
-  if (settings.units)
-    exportunitsystem(settings.units);
-  if (settings.check) {
+  if (settings.run.units)
+    exportunitsystem(settings.run.units);
+  if (settings.run.check) {
     if (optind == argc)
       return 1;
     fprintf(stderr,
@@ -310,18 +310,18 @@ int processargs(int argc, char **argv, char **havetext, char **wanttext) {
     case 0:
       return 1;
     case 1:
-      settings.quiet = 1;
+      settings.run.quiet = 1;
       *havetext = argv[optind];
       *wanttext = nullptr;
       return 0;
     case 2:
-      if (settings.conformable) {
+      if (settings.run.conformable) {
         fprintf(stderr,
                 "Too many arguments (only one unit expression allowed with "
                 "'--conformable').\n");
         usageerror();
       }
-      settings.quiet = 1;
+      settings.run.quiet = 1;
       *havetext = argv[optind];
       *wanttext = dupstr(argv[optind + 1], "(processargs)");
       return 0;

@@ -167,54 +167,54 @@ using options_usage = optionsfixture;
 TEST_F(options_args, optionssettheirsettings) {
   static const struct {
     std::vector<std::string> args;
-    int settingsrecord::*field;
+    int *field;
     int value;
   } cases[] = {
-      {{"-v"}, &settingsrecord::verbose, 2},
-      {{"--compact"}, &settingsrecord::verbose, 0},
-      {{"-q"}, &settingsrecord::quiet, 1},
-      {{"--silent"}, &settingsrecord::quiet, 1},
-      {{"-s"}, &settingsrecord::strict, 1},
-      {{"-1"}, &settingsrecord::oneline, 1},
-      {{"-n"}, &settingsrecord::unitlists, 0},
-      {{"-r"}, &settingsrecord::round, 1},
-      {{"-S"}, &settingsrecord::showfactor, 1},
-      {{"-p"}, &settingsrecord::minus, 0},
-      {{"-p", "--minus"}, &settingsrecord::minus, 1},
-      {{"--oldstar"}, &settingsrecord::oldstar, 1},
-      {{"--oldstar", "--newstar"}, &settingsrecord::oldstar, 0},
-      {{"-c"}, &settingsrecord::check, 1},
-      {{"--check-verbose"}, &settingsrecord::check, 2},
-      {{"--verbose-check"}, &settingsrecord::check, 2},
-      {{"--list-units"}, &settingsrecord::listunits, 1},
-      {{"--conformable"}, &settingsrecord::conformable, 1},
+      {{"-v"}, &settings.display.verbose, 2},
+      {{"--compact"}, &settings.display.verbose, 0},
+      {{"-q"}, &settings.run.quiet, 1},
+      {{"--silent"}, &settings.run.quiet, 1},
+      {{"-s"}, &settings.display.strict, 1},
+      {{"-1"}, &settings.display.oneline, 1},
+      {{"-n"}, &settings.display.unitlists, 0},
+      {{"-r"}, &settings.display.round, 1},
+      {{"-S"}, &settings.display.showfactor, 1},
+      {{"-p"}, &settings.lexer.minus, 0},
+      {{"-p", "--minus"}, &settings.lexer.minus, 1},
+      {{"--oldstar"}, &settings.lexer.oldstar, 1},
+      {{"--oldstar", "--newstar"}, &settings.lexer.oldstar, 0},
+      {{"-c"}, &settings.run.check, 1},
+      {{"--check-verbose"}, &settings.run.check, 2},
+      {{"--verbose-check"}, &settings.run.check, 2},
+      {{"--list-units"}, &settings.run.listunits, 1},
+      {{"--conformable"}, &settings.run.conformable, 1},
       // unambiguous abbreviations of long options
-      {{"--comp"}, &settingsrecord::verbose, 0},
-      {{"--conf"}, &settingsrecord::conformable, 1},
-      {{"--dig", "5"}, &settingsrecord::digits, 5},
-      {{"--digits=6"}, &settingsrecord::digits, 6},
+      {{"--comp"}, &settings.display.verbose, 0},
+      {{"--conf"}, &settings.run.conformable, 1},
+      {{"--dig", "5"}, &settings.number.digits, 5},
+      {{"--digits=6"}, &settings.number.digits, 6},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args[0]);
     setdefaults();
     EXPECT_EQ(1, run(c.args));
-    EXPECT_EQ(c.value, settings.*c.field);
+    EXPECT_EQ(c.value, *c.field);
   }
 }
 
 TEST_F(options_args, tersesetsfourflags) {
   EXPECT_EQ(1, run({"-v", "--terse"}));
-  EXPECT_EQ(1, settings.oneline);
-  EXPECT_EQ(1, settings.quiet);
-  EXPECT_EQ(1, settings.strict);
-  EXPECT_EQ(0, settings.verbose);
+  EXPECT_EQ(1, settings.display.oneline);
+  EXPECT_EQ(1, settings.run.quiet);
+  EXPECT_EQ(1, settings.display.strict);
+  EXPECT_EQ(0, settings.display.verbose);
 }
 
 TEST_F(options_args, namedvalues) {
   EXPECT_EQ(1, run({"-l", "de_DE.UTF-8", "--log", "conv.log", "-u", "GAUSS"}));
   EXPECT_STREQ("de_DE", localename);
-  EXPECT_STREQ("conv.log", settings.log);
-  EXPECT_STREQ("gauss", settings.units);
+  EXPECT_STREQ("conv.log", settings.run.log);
+  EXPECT_STREQ("gauss", settings.run.units);
   EXPECT_STREQ("gauss", storage[6].data());  // lower-cased in place
   ASSERT_NE(nullptr, getenv("UNITS_SYSTEM"));
   EXPECT_STREQ("gauss", getenv("UNITS_SYSTEM"));
@@ -245,8 +245,8 @@ TEST_F(options_args, digits) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(1, run(c.args));
     EXPECT_EQ(c.warning, testing::internal::GetCapturedStderr());
-    EXPECT_EQ(c.digits, settings.digits);
-    EXPECT_EQ(c.type, settings.formattype);
+    EXPECT_EQ(c.digits, settings.number.digits);
+    EXPECT_EQ(c.type, settings.number.formattype);
   }
 }
 
@@ -290,32 +290,32 @@ TEST_F(options_args, laterofdigitsandformatwins) {
     setdefaults();
     EXPECT_EQ(1, run(c.args));
     if (c.format) {
-      ASSERT_NE(nullptr, settings.format);
-      EXPECT_STREQ(c.format, settings.format);
+      ASSERT_NE(nullptr, settings.number.format);
+      EXPECT_STREQ(c.format, settings.number.format);
     } else {
-      EXPECT_EQ(nullptr, settings.format);
+      EXPECT_EQ(nullptr, settings.number.format);
     }
-    EXPECT_EQ(c.digits, settings.digits);
-    EXPECT_EQ(c.type, settings.formattype);
+    EXPECT_EQ(c.digits, settings.number.digits);
+    EXPECT_EQ(c.type, settings.number.formattype);
   }
 }
 
 TEST_F(options_args, filelist) {
   adddatafile();
   EXPECT_EQ(1, run({"-f", "", "--file", "extra.units"}));
-  ASSERT_EQ(2, settings.nfiles);
-  EXPECT_EQ(tmp + "/definitions.units", settings.file[0]);
-  EXPECT_STREQ("extra.units", settings.file[1]);
-  EXPECT_EQ(nullptr, settings.file[2]);
+  ASSERT_EQ(2, settings.run.nfiles);
+  EXPECT_EQ(tmp + "/definitions.units", settings.run.file[0]);
+  EXPECT_STREQ("extra.units", settings.run.file[1]);
+  EXPECT_EQ(nullptr, settings.run.file[2]);
 
   std::vector<std::string> args;
   for (int i = 0; i < MAXUNITSFILES; i++)
     args.insert(args.end(), {"-f", "f" + std::to_string(i)});
   setdefaults();
   EXPECT_EQ(1, run(args));
-  EXPECT_EQ(MAXUNITSFILES, settings.nfiles);
-  EXPECT_STREQ("f24", settings.file[24]);
-  EXPECT_EQ(nullptr, settings.file[25]);
+  EXPECT_EQ(MAXUNITSFILES, settings.run.nfiles);
+  EXPECT_STREQ("f24", settings.run.file[24]);
+  EXPECT_EQ(nullptr, settings.run.file[25]);
 
   setdefaults();
   args.insert(args.end(), {"-f", "f25"});
@@ -332,20 +332,20 @@ TEST_F(options_args, emptyfilenamewithoutdatafile) {
 TEST_F(options_args, expressions) {
   char *have = nullptr, *want = nullptr;
   EXPECT_EQ(1, run({"-v"}, &have, &want));
-  EXPECT_EQ(0, settings.quiet);
+  EXPECT_EQ(0, settings.run.quiet);
 
   EXPECT_EQ(0, run({"3 ft"}, &have, &want));
   EXPECT_STREQ("3 ft", have);
   EXPECT_EQ(nullptr, want);
-  EXPECT_EQ(1, settings.quiet);
+  EXPECT_EQ(1, settings.run.quiet);
 
   setdefaults();
   EXPECT_EQ(0, run({"inch", "-v", "cm"}, &have, &want));  // options mixed in
   EXPECT_STREQ("inch", have);
   ASSERT_NE(nullptr, want);
   EXPECT_STREQ("cm", want);
-  EXPECT_EQ(1, settings.quiet);
-  EXPECT_EQ(2, settings.verbose);
+  EXPECT_EQ(1, settings.run.quiet);
+  EXPECT_EQ(2, settings.display.verbose);
   free(want);
 
   setdefaults();
@@ -355,7 +355,7 @@ TEST_F(options_args, expressions) {
 
   setdefaults();
   EXPECT_EQ(1, run({"-c"}, &have, &want));
-  EXPECT_EQ(1, settings.check);
+  EXPECT_EQ(1, settings.run.check);
 }
 
 TEST_F(options_args, errors) {

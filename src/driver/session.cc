@@ -35,7 +35,7 @@ void setprompts(promptsrecord *prompts) {
   free(builthave);
   free(builtwant);
   builthave = builtwant = nullptr;
-  if (settings.quiet) {
+  if (settings.run.quiet) {
     prompts->haveprompt = prompts->wantprompt = "";
   } else if (promptprefix) {
     size_t len = strlen(promptprefix);
@@ -71,13 +71,13 @@ void handlesignal(int sig) {
 
 void openlog() {
   if (!interactive) {
-    fprintf(stderr, "Log file '%s' ignored in non-interactive mode.\n", settings.log);
+    fprintf(stderr, "Log file '%s' ignored in non-interactive mode.\n", settings.run.log);
     return;
   }
-  logfile = opennotdir(settings.log, "a");
+  logfile = opennotdir(settings.run.log, "a");
   if (!logfile) {
     int saved = errno;
-    fprintf(stderr, "%s: cannot write to log file '%s'.  %s\n", progname, settings.log,
+    fprintf(stderr, "%s: cannot write to log file '%s'.  %s\n", progname, settings.run.log,
             strerror(saved));
     exit(1);
   }

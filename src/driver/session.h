@@ -24,7 +24,7 @@ char *getprogramname(const char *argv0);
 // Rebuilds the prompts from quiet and the data file's prompt prefix.
 void setprompts(promptsrecord *prompts);
 
-// Opens the log file named by settings.log, writes its header and registers
+// Opens the log file named by settings.run.log, writes its header and registers
 // closelog; ends the program with status 1 when it cannot be written.
 void openlog();
 

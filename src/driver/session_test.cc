@@ -50,7 +50,7 @@ TEST(session, prompts) {
   EXPECT_STREQ("     You want: ", prompts.wantprompt);
   EXPECT_EQ(15, prompts.wantwidth);
 
-  settings.quiet = 1;
+  settings.run.quiet = 1;
   setprompts(&prompts);
   EXPECT_STREQ("", prompts.haveprompt);
   EXPECT_EQ(0, prompts.havewidth);

@@ -31,7 +31,7 @@ parsed parse(const std::string &text) {
   if (!out.code) {
     out.position = -1;
     if (!normalizeunit(&u)) {
-      out.text = buildunitstr(&u, settings.format);
+      out.text = buildunitstr(&u, settings.number.format);
     } else {
       out.text = "irreducible";
     }
@@ -98,17 +98,17 @@ TEST_F(grammar, valuesandprecedence) {
 }
 
 TEST_F(grammar, productminusandoldstar) {
-  settings.minus = 0;
+  settings.lexer.minus = 0;
   EXPECT_EQ("3 m^2", parse("3 m - 1 m").text);
   EXPECT_EQ("1 kg m", parse("kg-m").text);
   EXPECT_EQ(ERR_SYNTAX, parse("3 - - 2").code);
   EXPECT_EQ("-6", parse("-2 3").text);
-  settings.minus = 1;
+  settings.lexer.minus = 1;
   EXPECT_EQ(ERR_SUMNONCONFORMABLE, parse("kg-m").code);
-  settings.oldstar = 1;
+  settings.lexer.oldstar = 1;
   EXPECT_EQ("0.3", parse("2*3/4*5").text);
   EXPECT_EQ("1 m / s^2", parse("m/s*s").text);
-  settings.oldstar = 0;
+  settings.lexer.oldstar = 0;
   EXPECT_EQ("1 m", parse("m/s*s").text);
 }
 

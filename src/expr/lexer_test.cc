@@ -117,8 +117,8 @@ TEST_F(lexer, namesandnumbers) {
 }
 
 TEST_F(lexer, settingschangeoperators) {
-  settings.minus = 0;
-  settings.oldstar = 1;
+  settings.lexer.minus = 0;
+  settings.lexer.oldstar = 1;
   EXPECT_EQ("unit:kg -prod unit:m *high unit:s eol end", joined("kg-m*s"));
 }
 

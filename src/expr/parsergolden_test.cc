@@ -125,8 +125,8 @@ TEST_F(parsergolden, agreeswithbisonparser) {
   const int SHOWN = 10;
   int mismatches = 0;
   for (const goldenrow &row : readgolden(QUORVEX_TESTDATA "/parser-golden.txt")) {
-    settings.minus = row.minus;
-    settings.oldstar = row.oldstar;
+    settings.lexer.minus = row.minus;
+    settings.lexer.oldstar = row.oldstar;
     lastresultset = 1;
     unitvalue u;
     const char *message = nullptr;
@@ -142,7 +142,7 @@ TEST_F(parsergolden, agreeswithbisonparser) {
       if (err) {
         value = "reduction error " + std::to_string(err);
       } else {
-        value = buildunitstr(&u, settings.format);
+        value = buildunitstr(&u, settings.number.format);
       }
     }
     releaseunit(&u);

@@ -24,7 +24,7 @@ static bool hassign(const char *text) {
 }
 
 void printunitvalue(const unitvalue *u) {
-  teeputs(buildunitstr(u, settings.format).c_str());
+  teeputs(buildunitstr(u, settings.number.format).c_str());
 }
 
 void printfactorunit(double number, const char *unittext) {
@@ -38,7 +38,7 @@ void printfactorunit(double number, const char *unittext) {
     teeprintf(" (%s)", unittext);
     return;
   }
-  if (!settings.showfactor && !strncmp(unittext, "1|", 2)) {
+  if (!settings.display.showfactor && !strncmp(unittext, "1|", 2)) {
     // A fraction such as 1|3 cup: 3 of them read as 3|3 cup.
     char *intend;
     char *realend;
@@ -71,11 +71,11 @@ int printconversion(const char *havetext, const unitvalue *have,
     unitvalue reciprocal;
     memcpy(reciprocal.numerator, have->denominator, sizeof reciprocal.numerator);
     memcpy(reciprocal.denominator, have->numerator, sizeof reciprocal.denominator);
-    if (settings.strict || !conformable(&reciprocal, want)) {
+    if (settings.display.strict || !conformable(&reciprocal, want)) {
       printnonconformable(havetext, have, wanttext, want);
       return -1;
     }
-    if (settings.verbose > 0)
+    if (settings.display.verbose > 0)
       teeputchar('\t');
     teeputs("reciprocal conversion\n");
     havefactor = 1 / havefactor;
@@ -88,16 +88,16 @@ int printconversion(const char *havetext, const unitvalue *have,
   }
   double first = havefactor / want->factor;
   double second = want->factor / havefactor;
-  if (settings.verbose == 2) {
+  if (settings.display.verbose == 2) {
     teeprintf("\t%s%s%s = ", pre, havetext, post);
     printfactorunit(first, wanttext);
   } else {
-    if (settings.verbose == 1)
+    if (settings.display.verbose == 1)
       teeputs("\t* ");
     teenumber(first);
   }
-  if (!settings.oneline) {
-    if (settings.verbose == 2) {
+  if (!settings.display.oneline) {
+    if (settings.display.verbose == 2) {
       teeprintf("\n\t%s%s%s = (1 / ", pre, havetext, post);
       teenumber(second);
       teeputchar(')');
@@ -106,7 +106,7 @@ int printconversion(const char *havetext, const unitvalue *have,
       else
         teeprintf(beginswithnumber(wanttext) ? " * %s" : " %s", wanttext);
     } else {
-      teeputs(settings.verbose == 1 ? "\n\t/ " : "\n");
+      teeputs(settings.display.verbose == 1 ? "\n\t/ " : "\n");
       teenumber(second);
     }
   }
@@ -117,15 +117,15 @@ int printconversion(const char *havetext, const unitvalue *have,
 void printnonconformable(const char *havetext, const unitvalue *have,
                          const char *wanttext, const unitvalue *want) {
   teeputs("conformability error\n");
-  if (settings.verbose == 2)
+  if (settings.display.verbose == 2)
     teeprintf("\t%s = ", havetext);
-  else if (settings.verbose == 1)
+  else if (settings.display.verbose == 1)
     teeputchar('\t');
   printunitvalue(have);
-  if (settings.verbose == 2)
+  if (settings.display.verbose == 2)
     teeprintf("\n\t%s = ", wanttext);
   else
-    teeputs(settings.verbose == 1 ? "\n\t" : "\n");
+    teeputs(settings.display.verbose == 1 ? "\n\t" : "\n");
   printunitvalue(want);
   teeputchar('\n');
 }
@@ -155,7 +155,7 @@ static const int MAXCHAIN = 1000;
 
 void showdefinition(const char *havetext, const unitvalue *have) {
   teeputs(definitionprefix);
-  std::string reduced = buildunitstr(have, settings.format);
+  std::string reduced = buildunitstr(have, settings.number.format);
   std::string last;
   bool printed = false;
   std::string name = havetext;

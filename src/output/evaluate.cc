@@ -24,7 +24,7 @@ static void printerror(int err, const char *message) {
 }
 
 int evaluateinput(unitvalue *u, const char *text, int col) {
-  if (settings.unitlists && strchr(text, ';')) {
+  if (settings.display.unitlists && strchr(text, ';')) {
     puts("Unit list not allowed");
     return 1;
   }

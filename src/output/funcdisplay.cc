@@ -31,12 +31,12 @@ int convertbyfunction(const char *havetext, unitvalue *have, funcentry *fn) {
   if (!err)
     err = normalizeunit(have);
   if (!err) {
-    if (settings.verbose == 2)
+    if (settings.display.verbose == 2)
       teeprintf("\t%s = %s(", havetext, fn->name);
-    else if (settings.verbose == 1)
+    else if (settings.display.verbose == 1)
       teeputchar('\t');
     printunitvalue(have);
-    if (settings.verbose == 2)
+    if (settings.display.verbose == 2)
       teeputchar(')');
     teeputchar('\n');
     releaseunit(&given);
@@ -51,15 +51,15 @@ int convertbyfunction(const char *havetext, unitvalue *have, funcentry *fn) {
       if (!*units)
         units = "1";
       teeprintf(": conversion requires dimensions of '%s'\n", units);
-      if (settings.verbose == 2)
+      if (settings.display.verbose == 2)
         teeprintf("\t%s = ", havetext);
-      else if (settings.verbose == 1)
+      else if (settings.display.verbose == 1)
         teeputchar('\t');
       printunitvalue(&given);
-      if (settings.verbose == 2)
+      if (settings.display.verbose == 2)
         teeprintf("\n\t%s = ", units);
       else
-        teeputs(settings.verbose == 1 ? "\n\t" : "\n");
+        teeputs(settings.display.verbose == 1 ? "\n\t" : "\n");
       printunitstext(units);
       teeputchar('\n');
     }
@@ -144,7 +144,7 @@ void printfunctype(const functype *type) {
 
 void printtable(const funcentry *fn, int inverse) {
   teeprintf("%sinterpolated table with points\n", definitionprefix);
-  const char *lead = settings.verbose > 0 ? "\t\t    " : "";
+  const char *lead = settings.display.verbose > 0 ? "\t\t    " : "";
   if (!inverse) {
     for (int i = 0; i < fn->npoints(); i++) {
       teeprintf("%s%s(", lead, fn->name);

@@ -63,7 +63,7 @@ static int readdecimal(const char **text) {
 
 int parsenumformat() {
   probelibrary();
-  const char *text = settings.format;
+  const char *text = settings.number.format;
   int errors = 0;
 
   if (text[0] != '%') {
@@ -157,54 +157,54 @@ int parsenumformat() {
   }
 
   char *newflags = dupnstr(flags, nflags, "(parsenumformat)");
-  free(settings.formatflags);
-  settings.formatflags = newflags;
-  settings.formatwidth = width;
-  settings.digits = precision;
-  settings.formattype = type;
+  free(settings.number.formatflags);
+  settings.number.formatflags = newflags;
+  settings.number.formatwidth = width;
+  settings.number.digits = precision;
+  settings.number.formattype = type;
   return 0;
 }
 
 void setnumformat() {
-  const char *flags = settings.formatflags;
-  int width = settings.formatwidth;
+  const char *flags = settings.number.formatflags;
+  int width = settings.number.formatwidth;
   int len = width > 0
                 ? snprintf(nullptr, 0, "%%%s%d.%d%c", flags, width,
-                           settings.digits, settings.formattype)
-                : snprintf(nullptr, 0, "%%%s.%d%c", flags, settings.digits,
-                           settings.formattype);
+                           settings.number.digits, settings.number.formattype)
+                : snprintf(nullptr, 0, "%%%s.%d%c", flags, settings.number.digits,
+                           settings.number.formattype);
   char *built = static_cast<char *>(mustalloc(len + 1, "(setnumformat)"));
   if (width > 0)
-    snprintf(built, len + 1, "%%%s%d.%d%c", flags, width, settings.digits,
-             settings.formattype);
+    snprintf(built, len + 1, "%%%s%d.%d%c", flags, width, settings.number.digits,
+             settings.number.formattype);
   else
-    snprintf(built, len + 1, "%%%s.%d%c", flags, settings.digits,
-             settings.formattype);
-  free(settings.format);
-  settings.format = built;
+    snprintf(built, len + 1, "%%%s.%d%c", flags, settings.number.digits,
+             settings.number.formattype);
+  free(settings.number.format);
+  settings.number.format = built;
 }
 
 void setsignificantdigits(int n) {
-  settings.digits = isexponential() ? n - 1 : n;
+  settings.number.digits = isexponential() ? n - 1 : n;
   setnumformat();
 }
 
 int significantdigits() {
-  return isexponential() ? settings.digits + 1 : settings.digits;
+  return isexponential() ? settings.number.digits + 1 : settings.number.digits;
 }
 
 void setexponential(int on) {
   if ((on != 0) == (isexponential() != 0))
     return;
   if (on) {
-    savedtype = settings.formattype;
+    savedtype = settings.number.formattype;
     if (savedtype == 'g' || savedtype == 'G')
-      settings.digits--;  // one digit moves in front of the point
-    settings.formattype = 'e';
+      settings.number.digits--;  // one digit moves in front of the point
+    settings.number.formattype = 'e';
   } else {
-    settings.formattype = savedtype ? savedtype : 'g';
-    if (settings.formattype == 'g' || settings.formattype == 'G')
-      settings.digits++;
+    settings.number.formattype = savedtype ? savedtype : 'g';
+    if (settings.number.formattype == 'g' || settings.number.formattype == 'G')
+      settings.number.digits++;
   }
   setnumformat();
 }
@@ -216,14 +216,14 @@ int round_to_displayed(double target, double value, int *notinteger) {
     return 0;
   }
   // Measuring first gives room for any width, precision or grouping.
-  int len = snprintf(nullptr, 0, settings.format, value);
+  int len = snprintf(nullptr, 0, settings.number.format, value);
   if (len < 0) {  // a width or precision beyond what printf can produce
     if (notinteger)
       *notinteger = 1;
     return 0;
   }
   char *text = static_cast<char *>(mustalloc(len + 1, "(round_to_displayed)"));
-  snprintf(text, len + 1, settings.format, value);
+  snprintf(text, len + 1, settings.number.format, value);
   if (notinteger)
     *notinteger = text[strspn(text, "0123456789")] != 0;
   int same = strtod(text, nullptr) == target;

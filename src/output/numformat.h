@@ -12,12 +12,12 @@ const int MAXDIGITS = 15;
 // supports them.  Probed once.
 const char *validtypes();
 
-// Checks the candidate text in settings.format.  0 when acceptable (flags,
+// Checks the candidate text in settings.number.format.  0 when acceptable (flags,
 // width, digits and type are taken from it); -1 after printing why not, with
 // the other parts left as they were.
 int parsenumformat();
 
-// Rebuilds settings.format from flags, width, digits and type.
+// Rebuilds settings.number.format from flags, width, digits and type.
 void setnumformat();
 
 // Sets n significant digits (n >= 1, already limited for e/E/g/G) and

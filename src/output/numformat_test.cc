@@ -21,9 +21,9 @@ class numformattest : public testing::Test {
   void SetUp() override {
     saved = settings;
     // The saved record keeps its texts; the test's own settings get fresh ones.
-    settings.formatflags = nullptr;
-    settings.format = nullptr;
-    settings.nfiles = 0;
+    settings.number.formatflags = nullptr;
+    settings.number.format = nullptr;
+    settings.run.nfiles = 0;
     savedprogname = progname;
     oldsavedtype = savedtype;
     progname = "quorvex";
@@ -32,8 +32,8 @@ class numformattest : public testing::Test {
     setnumformat();
   }
   void TearDown() override {
-    free(settings.format);
-    free(settings.formatflags);
+    free(settings.number.format);
+    free(settings.number.formatflags);
     settings = saved;
     progname = savedprogname;
     savedtype = oldsavedtype;
@@ -42,16 +42,16 @@ class numformattest : public testing::Test {
   // Offers text as a user format the way the set command does, returning
   // the result and what went to standard error.
   int tryformat(const char *text, std::string *messages) {
-    char *old = settings.format;
-    settings.format = dupstr(text, nullptr);
+    char *old = settings.number.format;
+    settings.number.format = dupstr(text, nullptr);
     testing::internal::CaptureStderr();
     int result = parsenumformat();
     *messages = testing::internal::GetCapturedStderr();
     if (result == 0) {
       free(old);
     } else {
-      free(settings.format);
-      settings.format = old;
+      free(settings.number.format);
+      settings.number.format = old;
     }
     return result;
   }
@@ -65,7 +65,7 @@ const char CLOSING[] =
     "quorvex: valid specification is %[flags][width][.precision]type\n";
 
 TEST_F(numformattest, buildsfromparts) {
-  EXPECT_STREQ("%.8g", settings.format);
+  EXPECT_STREQ("%.8g", settings.number.format);
 
   static const struct {
     const char *flags;
@@ -79,13 +79,13 @@ TEST_F(numformattest, buildsfromparts) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.format);
-    free(settings.formatflags);
-    settings.formatflags = dupstr(c.flags, nullptr);
-    settings.formatwidth = c.width;
-    settings.digits = c.digits;
-    settings.formattype = c.type;
+    free(settings.number.formatflags);
+    settings.number.formatflags = dupstr(c.flags, nullptr);
+    settings.number.formatwidth = c.width;
+    settings.number.digits = c.digits;
+    settings.number.formattype = c.type;
     setnumformat();
-    EXPECT_STREQ(c.format, settings.format);
+    EXPECT_STREQ(c.format, settings.number.format);
   }
 }
 
@@ -101,10 +101,10 @@ TEST_F(numformattest, significantdigits) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.format);
-    settings.formattype = c.type;
+    settings.number.formattype = c.type;
     setsignificantdigits(c.n);
-    EXPECT_EQ(c.digits, settings.digits);
-    EXPECT_STREQ(c.format, settings.format);
+    EXPECT_EQ(c.digits, settings.number.digits);
+    EXPECT_STREQ(c.format, settings.number.format);
     EXPECT_EQ(c.n, significantdigits());
   }
 }
@@ -126,11 +126,11 @@ TEST_F(numformattest, acceptsformats) {
     std::string messages;
     ASSERT_EQ(0, tryformat(c.text, &messages));
     EXPECT_EQ("", messages);
-    EXPECT_STREQ(c.text, settings.format);  // kept as typed, not rebuilt
-    EXPECT_STREQ(c.flags, settings.formatflags);
-    EXPECT_EQ(c.width, settings.formatwidth);
-    EXPECT_EQ(c.digits, settings.digits);
-    EXPECT_EQ(c.type, settings.formattype);
+    EXPECT_STREQ(c.text, settings.number.format);  // kept as typed, not rebuilt
+    EXPECT_STREQ(c.flags, settings.number.formatflags);
+    EXPECT_EQ(c.width, settings.number.formatwidth);
+    EXPECT_EQ(c.digits, settings.number.digits);
+    EXPECT_EQ(c.type, settings.number.formattype);
   }
 }
 
@@ -176,11 +176,11 @@ TEST_F(numformattest, rejectsformats) {
                   "quorvex: invalid number format specification (" + c.text +
                   ")\n" + CLOSING,
               messages);
-    EXPECT_STREQ("%+10.3e", settings.format);
-    EXPECT_STREQ("+", settings.formatflags);
-    EXPECT_EQ(10, settings.formatwidth);
-    EXPECT_EQ(3, settings.digits);
-    EXPECT_EQ('e', settings.formattype);
+    EXPECT_STREQ("%+10.3e", settings.number.format);
+    EXPECT_STREQ("+", settings.number.formatflags);
+    EXPECT_EQ(10, settings.number.formatwidth);
+    EXPECT_EQ(3, settings.number.digits);
+    EXPECT_EQ('e', settings.number.formattype);
   }
 }
 
@@ -193,7 +193,7 @@ TEST_F(numformattest, groupingflagfollowsthelibrary) {
   if (grouped[0] == '1' && grouped[1] && grouped[2] == '2') {
     ASSERT_EQ(0, tryformat("%'.2f", &messages));
     EXPECT_EQ("", messages);
-    EXPECT_STREQ("'", settings.formatflags);
+    EXPECT_STREQ("'", settings.number.formatflags);
   } else {
     EXPECT_STREQ("1234", grouped);
     EXPECT_EQ(-1, tryformat("%''.2f", &messages));
@@ -203,8 +203,8 @@ TEST_F(numformattest, groupingflagfollowsthelibrary) {
         "quorvex: invalid number format specification (%''.2f)\n" +
             std::string(CLOSING),
         messages);
-    EXPECT_STREQ("", settings.formatflags);
-    EXPECT_STREQ("%.8g", settings.format);
+    EXPECT_STREQ("", settings.number.formatflags);
+    EXPECT_STREQ("%.8g", settings.number.format);
   }
 }
 
@@ -231,8 +231,8 @@ TEST_F(numformattest, roundtodisplayed) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.value));
-    free(settings.format);
-    settings.format = dupstr(c.format, nullptr);
+    free(settings.number.format);
+    settings.number.format = dupstr(c.format, nullptr);
     int notinteger = -1;
     EXPECT_EQ(c.same, round_to_displayed(c.target, c.value, &notinteger));
     EXPECT_EQ(c.notinteger, notinteger);
@@ -257,14 +257,14 @@ TEST_F(numformattest, exponentialonandoff) {
     ASSERT_EQ(0, tryformat(c.start, &messages));
     savedtype = 0;
     setexponential(1);
-    EXPECT_STREQ(c.on, settings.format);
+    EXPECT_STREQ(c.on, settings.number.format);
     EXPECT_EQ(c.saved, savedtype);
     setexponential(1);
-    EXPECT_STREQ(c.on, settings.format);
+    EXPECT_STREQ(c.on, settings.number.format);
     EXPECT_EQ(c.saved, savedtype);
     setexponential(0);
-    EXPECT_STREQ(c.start, settings.format);
-    EXPECT_EQ(c.saved, settings.formattype);
+    EXPECT_STREQ(c.start, settings.number.format);
+    EXPECT_EQ(c.saved, settings.number.formattype);
   }
 }
 
@@ -275,19 +275,19 @@ TEST_F(numformattest, exponentialunchangedwhenalreadyso) {
   ASSERT_EQ(0, tryformat("%.0g", &messages));
   setexponential(0);
   setexponential(0);
-  EXPECT_STREQ("%.0g", settings.format);
-  EXPECT_EQ(1, settings.digits);
+  EXPECT_STREQ("%.0g", settings.number.format);
+  EXPECT_EQ(1, settings.number.digits);
 
   ASSERT_EQ(0, tryformat("%.3E", &messages));
   savedtype = 'f';
   setexponential(1);
-  EXPECT_STREQ("%.3E", settings.format);
+  EXPECT_STREQ("%.3E", settings.number.format);
   EXPECT_EQ('f', savedtype);
 
   // With no type saved, switching off falls back to g.
   savedtype = 0;
   setexponential(0);
-  EXPECT_STREQ("%.4g", settings.format);
+  EXPECT_STREQ("%.4g", settings.number.format);
 }
 
 }  // namespace

@@ -37,5 +37,5 @@ void teeputchar(int c) {
 }
 
 void teenumber(double value) {
-  teeprintf(settings.format, value);
+  teeprintf(settings.number.format, value);
 }

@@ -79,16 +79,16 @@ int validateunitlist(char *list, int col) {
       bool same = conformable(&first, &value);
       if (!same) {
         if (!silent) {
-          int verbose = settings.verbose;
+          int verbose = settings.display.verbose;
           FILE *log = logfile;
-          settings.verbose = 2;
+          settings.display.verbose = 2;
           logfile = nullptr;
           *strchr(list, ';') = 0;  // the first element's text, for the display
           trimspaces(list);
           trimspaces(element);
           printcaret(col);
           printnonconformable(list, &first, element, &value);
-          settings.verbose = verbose;
+          settings.display.verbose = verbose;
           logfile = log;
         }
         releaseunit(&value);
@@ -184,7 +184,7 @@ int convertunitlist(char *havetext, const unitvalue *have, char *list) {
   double adjustment = 0;
   bool printed = false;
   char *roundingtext = nullptr;
-  if (settings.round) {
+  if (settings.display.round) {
     size_t len = strlen(list);
     if (len && list[len - 1] == ';')
       list[len - 1] = 0;
@@ -228,7 +228,7 @@ int convertunitlist(char *havetext, const unitvalue *have, char *list) {
         result = 1;
         break;
       }
-      if (settings.round) {
+      if (settings.display.round) {
         double unitfactor = value.factor;
         roundedto = text;
         if (roundingcopy && *roundingcopy) {
@@ -248,10 +248,10 @@ int convertunitlist(char *havetext, const unitvalue *have, char *list) {
         remainder = round(remainder / unitfactor) * unitfactor;
         adjustment = remainder - magnitude;
       }
-      if (settings.verbose == 2) {
+      if (settings.display.verbose == 2) {
         trimspaces(havetext);
         teeprintf("\t%s = ", havetext);
-      } else if (settings.verbose == 1) {
+      } else if (settings.display.verbose == 1) {
         teeputchar('\t');
       }
     }
@@ -310,7 +310,7 @@ int convertunitlist(char *havetext, const unitvalue *have, char *list) {
     if (islast && round_to_displayed(0, shown, nullptr))
       shown = 0;
 
-    if (settings.verbose == 0) {
+    if (settings.display.verbose == 0) {
       if (!isfirst)
         teeputchar(';');
       teenumber(shown);
@@ -341,7 +341,7 @@ int convertunitlist(char *havetext, const unitvalue *have, char *list) {
       teeputs(lastunit);
     }
     if (adjustment != 0) {
-      if (settings.verbose > 0)
+      if (settings.display.verbose > 0)
         teeprintf(adjustment > 0 ? " (rounded up to nearest %s) " : " (rounded down to nearest %s) ",
                   roundedto);
       else

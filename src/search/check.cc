@@ -35,7 +35,7 @@ std::string paramlist(const functype &type) {
 }
 
 void printvalue(const unitvalue *u) {
-  fputs(buildunitstr(u, settings.format).c_str(), stdout);
+  fputs(buildunitstr(u, settings.number.format).c_str(), stdout);
 }
 
 // A number inside an interval, to scale a test argument with.
@@ -236,12 +236,12 @@ void checkunit(const unitentry *unit, int verbose) {
     return;
   }
   // With '-' read the other way, a definition that uses it means another thing.
-  settings.minus = !settings.minus;
+  settings.lexer.minus = !settings.lexer.minus;
   unitvalue flipped;
   bool differ = !reduces(&flipped, unit->name) ||
                 productsdiffer(value.numerator, flipped.numerator, skipnone) ||
                 productsdiffer(value.denominator, flipped.denominator, skipnone);
-  settings.minus = !settings.minus;
+  settings.lexer.minus = !settings.lexer.minus;
   if (differ)
     printf("'%s': replace '-' with '+-' for subtraction or '*' to multiply\n", unit->name);
   releaseunit(&flipped);

@@ -85,7 +85,7 @@ void tryallunits(const unitvalue *match, const char *searchtext) {
   listingmode mode;
   if (match)
     mode = LIST_CONFORMABLE;
-  else if ((settings.listunits && !searchtext) || (searchtext && !strcmp(searchtext, ".")))
+  else if ((settings.run.listunits && !searchtext) || (searchtext && !strcmp(searchtext, ".")))
     mode = LIST_ALL;
   else if (searchtext && !strcmp(searchtext, "_"))
     mode = LIST_VARIABLES;
@@ -115,10 +115,10 @@ void tryallunits(const unitvalue *match, const char *searchtext) {
             [](const matchentry &a, const matchentry &b) { return strcmp(a.name, b.name) < 0; });
   if (list.count == 0)
     puts(mode == LIST_VARIABLES ? "No runtime variables assigned." : "No matching units found.");
-  FILE *out = settings.listunits ? stdout : openpager(list.count);
+  FILE *out = settings.run.listunits ? stdout : openpager(list.count);
   for (int i = 0; i < list.count; i++) {
     fputs(list.entries[i].name, out);
-    if (settings.verbose > 0 || interactive) {
+    if (settings.display.verbose > 0 || interactive) {
       for (int pad = strwidth(list.entries[i].name); pad <= list.namewidth; pad++)
         putc(' ', out);
       fputs(squeezeblanks(list.entries[i].text).c_str(), out);

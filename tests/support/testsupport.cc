@@ -15,12 +15,12 @@
 
 void definitionfixture::SetUp() {
   progname = "quorvex";
-  savedcheck = settings.check;
-  settings.check = 0;
+  savedcheck = settings.run.check;
+  settings.run.check = 0;
 }
 
 void definitionfixture::TearDown() {
-  settings.check = savedcheck;
+  settings.run.check = savedcheck;
 }
 
 void resettestsettings() {
@@ -36,7 +36,7 @@ void loadtestunits(const char *name) {
   static std::set<std::string> loaded;
   if (!loaded.insert(name).second)
     return;
-  if (!settings.format)
+  if (!settings.number.format)
     resettestsettings();
   memorystream messages;
   int result = readunits(testdatapath(name).c_str(), messages.stream, nullptr, nullptr,
