@@ -22,6 +22,7 @@
 #include "output/evaluate.h"
 #include "output/funcdisplay.h"
 #include "output/numformat.h"
+#include "output/sink.h"
 #include "output/unitlist.h"
 #include "search/check.h"
 #include "search/listing.h"
@@ -103,6 +104,7 @@ funcentry *namedfunction(char *text, int *inverse) {
 }
 
 [[noreturn]] void interactiveloop() {
+  outputsink out = standardsink();
   typedline have;
   typedline want;
   resetunit(&lastresult);
@@ -138,11 +140,11 @@ funcentry *namedfunction(char *text, int *inverse) {
         fprintf(logfile, "%s%s\n", "From: ", line);
     }
     if (list) {
-      describeunitlist(list);
+      describeunitlist(out, list);
       continue;
     }
     if (fn) {
-      describefunction(fn, inverse);
+      describefunction(out, fn, inverse);
       continue;
     }
     funcentry *wantfn;
@@ -177,13 +179,13 @@ funcentry *namedfunction(char *text, int *inverse) {
     if (logfile)
       logwant(want.text, want.comment);
     if (!*want.text) {
-      showdefinition(line, &haveunit);
+      showdefinition(out, line, &haveunit);
     } else if (strchr(want.text, ';')) {
-      convertunitlist(line, &haveunit, want.text);
+      convertunitlist(out, line, &haveunit, want.text);
     } else if (wantfn) {
-      convertbyfunction(line, &haveunit, wantfn);
+      convertbyfunction(out, line, &haveunit, wantfn);
     } else {
-      printconversion(line, &haveunit, want.text, &wantunit);
+      printconversion(out, line, &haveunit, want.text, &wantunit);
       releaseunit(&wantunit);
     }
     releaseunit(&lastresult);
@@ -201,6 +203,7 @@ void prepareargument(char *text) {
 }
 
 [[noreturn]] void oneshot(char *havetext, char *wanttext) {
+  outputsink out = standardsink();
   replacecontrols(havetext);
   if (wanttext)
     replacecontrols(wanttext);
@@ -213,11 +216,11 @@ void prepareargument(char *text) {
     prepareargument(wanttext);
   int inverse;
   if (funcentry *fn = namedfunction(havetext, &inverse)) {
-    describefunction(fn, inverse);
+    describefunction(out, fn, inverse);
     exit(0);
   }
   if (unitlistentry *list = findunitlist(havetext)) {
-    describeunitlist(list);
+    describeunitlist(out, list);
     exit(0);
   }
   resetunit(&haveunit);
@@ -229,18 +232,18 @@ void prepareargument(char *text) {
     exit(0);
   }
   if (!wanttext) {
-    showdefinition(havetext, &haveunit);
+    showdefinition(out, havetext, &haveunit);
     exit(0);
   }
   if (replacealias(&wanttext, nullptr))
     exit(1);
   if (funcentry *fn = findfunction(wanttext))
-    exit(convertbyfunction(havetext, &haveunit, fn) ? 1 : 0);
+    exit(convertbyfunction(out, havetext, &haveunit, fn) ? 1 : 0);
   bool list = settings.display.unitlists && strchr(wanttext, ';');
   if (list ? validateunitlist(wanttext, -1) : evaluateinput(&wantunit, wanttext, -1))
     exit(1);
-  int failed = strchr(wanttext, ';') ? convertunitlist(havetext, &haveunit, wanttext)
-                                     : printconversion(havetext, &haveunit, wanttext, &wantunit);
+  int failed = strchr(wanttext, ';') ? convertunitlist(out, havetext, &haveunit, wanttext)
+                                     : printconversion(out, havetext, &haveunit, wanttext, &wantunit);
   exit(failed ? 1 : 0);
 }
 
@@ -310,7 +313,8 @@ int main(int argc, char **argv) {
   if (!settings.run.quiet)
     printf("%d units, %d prefixes, %d nonlinear units\n\n", units, prefixes, functions);
   if (settings.run.check) {
-    checkunits(settings.run.check == 2 || settings.display.verbose == 2);
+    outputsink screen{stdout, nullptr};  // the check is never logged
+    checkunits(screen, settings.run.check == 2 || settings.display.verbose == 2);
     exit(0);
   }
   if (interactive)

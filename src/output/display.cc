@@ -10,7 +10,7 @@
 #include "common/alloc.h"
 #include "core/settings.h"
 #include "output/numformat.h"
-#include "output/tee.h"
+#include "output/sink.h"
 
 const char *definitionprefix = "        Definition: ";
 const char *const numberchars = "0123456789.,";
@@ -23,19 +23,19 @@ static bool hassign(const char *text) {
   return strchr(text, '+') || strchr(text, '-');
 }
 
-void printunitvalue(const unitvalue *u) {
-  teeputs(buildunitstr(u, settings.number.format).c_str());
+void printunitvalue(outputsink &out, const unitvalue *u) {
+  out.puts(buildunitstr(u, settings.number.format).c_str());
 }
 
-void printfactorunit(double number, const char *unittext) {
+void printfactorunit(outputsink &out, double number, const char *unittext) {
   int notinteger;
   bool one = round_to_displayed(1, number, &notinteger);
   bool integer = !notinteger;
   bool numberfirst = beginswithnumber(unittext);
   if (!(one && numberfirst))
-    teenumber(number);
+    out.number(number, settings.number.format);
   if (hassign(unittext)) {
-    teeprintf(" (%s)", unittext);
+    out.printf(" (%s)", unittext);
     return;
   }
   if (!settings.display.showfactor && !strncmp(unittext, "1|", 2)) {
@@ -46,22 +46,22 @@ void printfactorunit(double number, const char *unittext) {
     strtod(unittext + 2, &realend);
     if (intend == realend) {
       if (one) {
-        teeputs(unittext);
+        out.puts(unittext);
         return;
       }
       if (integer) {
-        teeputs(unittext + 1);
+        out.puts(unittext + 1);
         return;
       }
     }
   }
   if (one && numberfirst)
-    teeputs(unittext);
+    out.puts(unittext);
   else
-    teeprintf(numberfirst ? " * %s" : " %s", unittext);
+    out.printf(numberfirst ? " * %s" : " %s", unittext);
 }
 
-int printconversion(const char *havetext, const unitvalue *have,
+int printconversion(outputsink &out, const char *havetext, const unitvalue *have,
                     const char *wanttext, const unitvalue *want) {
   const char *pre = "";
   const char *post = "";
@@ -72,12 +72,12 @@ int printconversion(const char *havetext, const unitvalue *have,
     memcpy(reciprocal.numerator, have->denominator, sizeof reciprocal.numerator);
     memcpy(reciprocal.denominator, have->numerator, sizeof reciprocal.denominator);
     if (settings.display.strict || !conformable(&reciprocal, want)) {
-      printnonconformable(havetext, have, wanttext, want);
+      printnonconformable(out, settings.display.verbose, havetext, have, wanttext, want);
       return -1;
     }
     if (settings.display.verbose > 0)
-      teeputchar('\t');
-    teeputs("reciprocal conversion\n");
+      out.putchar('\t');
+    out.puts("reciprocal conversion\n");
     havefactor = 1 / havefactor;
     if (strchr(havetext, '/')) {
       pre = "1 / (";
@@ -89,45 +89,45 @@ int printconversion(const char *havetext, const unitvalue *have,
   double first = havefactor / want->factor;
   double second = want->factor / havefactor;
   if (settings.display.verbose == 2) {
-    teeprintf("\t%s%s%s = ", pre, havetext, post);
-    printfactorunit(first, wanttext);
+    out.printf("\t%s%s%s = ", pre, havetext, post);
+    printfactorunit(out, first, wanttext);
   } else {
     if (settings.display.verbose == 1)
-      teeputs("\t* ");
-    teenumber(first);
+      out.puts("\t* ");
+    out.number(first, settings.number.format);
   }
   if (!settings.display.oneline) {
     if (settings.display.verbose == 2) {
-      teeprintf("\n\t%s%s%s = (1 / ", pre, havetext, post);
-      teenumber(second);
-      teeputchar(')');
+      out.printf("\n\t%s%s%s = (1 / ", pre, havetext, post);
+      out.number(second, settings.number.format);
+      out.putchar(')');
       if (hassign(wanttext))
-        teeprintf(" (%s)", wanttext);
+        out.printf(" (%s)", wanttext);
       else
-        teeprintf(beginswithnumber(wanttext) ? " * %s" : " %s", wanttext);
+        out.printf(beginswithnumber(wanttext) ? " * %s" : " %s", wanttext);
     } else {
-      teeputs(settings.display.verbose == 1 ? "\n\t/ " : "\n");
-      teenumber(second);
+      out.puts(settings.display.verbose == 1 ? "\n\t/ " : "\n");
+      out.number(second, settings.number.format);
     }
   }
-  teeputchar('\n');
+  out.putchar('\n');
   return 0;
 }
 
-void printnonconformable(const char *havetext, const unitvalue *have,
+void printnonconformable(outputsink &out, int verbose, const char *havetext, const unitvalue *have,
                          const char *wanttext, const unitvalue *want) {
-  teeputs("conformability error\n");
-  if (settings.display.verbose == 2)
-    teeprintf("\t%s = ", havetext);
-  else if (settings.display.verbose == 1)
-    teeputchar('\t');
-  printunitvalue(have);
-  if (settings.display.verbose == 2)
-    teeprintf("\n\t%s = ", wanttext);
+  out.puts("conformability error\n");
+  if (verbose == 2)
+    out.printf("\t%s = ", havetext);
+  else if (verbose == 1)
+    out.putchar('\t');
+  printunitvalue(out, have);
+  if (verbose == 2)
+    out.printf("\n\t%s = ", wanttext);
   else
-    teeputs(settings.display.verbose == 1 ? "\n\t" : "\n");
-  printunitvalue(want);
-  teeputchar('\n');
+    out.puts(verbose == 1 ? "\n\t" : "\n");
+  printunitvalue(out, want);
+  out.putchar('\n');
 }
 
 // True when a and b are the same text once blanks are ignored.
@@ -153,8 +153,8 @@ static bool onlynumberchars(const char *text) {
 // Longer chains than this cannot come from a definition that reduces.
 static const int MAXCHAIN = 1000;
 
-void showdefinition(const char *havetext, const unitvalue *have) {
-  teeputs(definitionprefix);
+void showdefinition(outputsink &out, const char *havetext, const unitvalue *have) {
+  out.puts(definitionprefix);
   std::string reduced = buildunitstr(have, settings.number.format);
   std::string last;
   bool printed = false;
@@ -165,13 +165,13 @@ void showdefinition(const char *havetext, const unitvalue *have) {
     if (!found || onlynumberchars(found) || strchr(found, '!'))
       break;
     last = squeezeblanks(found);
-    teeputs(last.c_str());
+    out.puts(last.c_str());
     printed = true;
     if (!sameignoringblanks(last.c_str(), reduced.c_str()))
-      teeputs(" = ");
+      out.puts(" = ");
     name = last;
   }
   if (!printed || !sameignoringblanks(last.c_str(), reduced.c_str()))
-    teeputs(reduced.c_str());
-  teeputchar('\n');
+    out.puts(reduced.c_str());
+  out.putchar('\n');
 }

@@ -12,18 +12,18 @@
 #include "expr/functions.h"
 #include "expr/grammar.h"
 #include "output/display.h"
-#include "output/tee.h"
+#include "output/sink.h"
 
 // The reduced form of a units text, or whatever the parser left of it.
-static void printunitstext(const char *text) {
+static void printunitstext(outputsink &out, const char *text) {
   unitvalue u;
   if (!parseexpression(&u, text, nullptr, nullptr))
     normalizeunit(&u);
-  printunitvalue(&u);
+  printunitvalue(out, &u);
   releaseunit(&u);
 }
 
-int convertbyfunction(const char *havetext, unitvalue *have, funcentry *fn) {
+int convertbyfunction(outputsink &out, const char *havetext, unitvalue *have, funcentry *fn) {
   unitvalue given;
   resetunit(&given);
   copyunitvalue(&given, have);
@@ -32,71 +32,71 @@ int convertbyfunction(const char *havetext, unitvalue *have, funcentry *fn) {
     err = normalizeunit(have);
   if (!err) {
     if (settings.display.verbose == 2)
-      teeprintf("\t%s = %s(", havetext, fn->name);
+      out.printf("\t%s = %s(", havetext, fn->name);
     else if (settings.display.verbose == 1)
-      teeputchar('\t');
-    printunitvalue(have);
+      out.putchar('\t');
+    printunitvalue(out, have);
     if (settings.display.verbose == 2)
-      teeputchar(')');
-    teeputchar('\n');
+      out.putchar(')');
+    out.putchar('\n');
     releaseunit(&given);
     return 0;
   }
   if (err == ERR_ARGDIMENSION) {
-    teeputs("conformability error");
+    out.puts("conformability error");
     const char *units = fn->istable() ? fn->tableunits : fn->inverse.units.empty() ? nullptr : fn->inverse.units[0];
     if (!units) {
-      teeputchar('\n');
+      out.putchar('\n');
     } else {
       if (!*units)
         units = "1";
-      teeprintf(": conversion requires dimensions of '%s'\n", units);
+      out.printf(": conversion requires dimensions of '%s'\n", units);
       if (settings.display.verbose == 2)
-        teeprintf("\t%s = ", havetext);
+        out.printf("\t%s = ", havetext);
       else if (settings.display.verbose == 1)
-        teeputchar('\t');
-      printunitvalue(&given);
+        out.putchar('\t');
+      printunitvalue(out, &given);
       if (settings.display.verbose == 2)
-        teeprintf("\n\t%s = ", units);
+        out.printf("\n\t%s = ", units);
       else
-        teeputs(settings.display.verbose == 1 ? "\n\t" : "\n");
-      printunitstext(units);
-      teeputchar('\n');
+        out.puts(settings.display.verbose == 1 ? "\n\t" : "\n");
+      printunitstext(out, units);
+      out.putchar('\n');
     }
   } else if (err == ERR_OUTSIDEDOMAIN) {
-    teeprintf("Value '%s' is not in the function's range\n", havetext);
+    out.printf("Value '%s' is not in the function's range\n", havetext);
   } else if (err == ERR_INVERSEMISSING) {
-    teeprintf("Inverse of the function '%s' is not defined\n", fn->name);
+    out.printf("Inverse of the function '%s' is not defined\n", fn->name);
   } else {
-    teeputs("Function evaluation error (bad function definition)\n");
+    out.puts("Function evaluation error (bad function definition)\n");
   }
   releaseunit(&given);
   return 1;
 }
 
-void describefunction(const funcentry *fn, int inverse) {
+void describefunction(outputsink &out, const funcentry *fn, int inverse) {
   if (fn->istable()) {
-    printtable(fn, inverse);
+    printtable(out, fn, inverse);
     return;
   }
-  teeprintf("%s%s%s", definitionprefix, inverse ? "~" : "", fn->name);
-  printfunctype(inverse ? &fn->inverse : &fn->forward);
+  out.printf("%s%s%s", definitionprefix, inverse ? "~" : "", fn->name);
+  printfunctype(out, inverse ? &fn->inverse : &fn->forward);
 }
 
 // " * U" for a units text that begins with a number, else " U".
-static void printunitsafter(const char *units) {
-  teeprintf(beginswithnumber(units) ? " * %s" : " %s", units);
+static void printunitsafter(outputsink &out, const char *units) {
+  out.printf(beginswithnumber(units) ? " * %s" : " %s", units);
 }
 
-void printfunctype(const functype *type) {
+void printfunctype(outputsink &out, const functype *type) {
   if (!type->definition) {
-    teeputs(" is undefined\n");
+    out.puts(" is undefined\n");
     return;
   }
-  teeputchar('(');
+  out.putchar('(');
   for (int i = 0; i < type->nparams; i++)
-    teeprintf("%s%s", i ? "," : "", type->params[i]);
-  teeprintf(") = %s", type->definition);
+    out.printf("%s%s", i ? "," : "", type->params[i]);
+  out.printf(") = %s", type->definition);
   int indent = strwidth(definitionprefix);
   for (int i = 0; i < type->nparams; i++) {
     const char *units = type->units.empty() ? nullptr : type->units[i];
@@ -112,58 +112,58 @@ void printfunctype(const functype *type) {
     bool minfinite = std::isfinite(range.min);
     bool maxfinite = std::isfinite(range.max);
     if (minfinite || maxfinite) {
-      teeprintf("\n%*sdefined for ", indent, "");
+      out.printf("\n%*sdefined for ", indent, "");
       if (minfinite && maxfinite) {
-        teenumber(range.min);
+        out.number(range.min, settings.number.format);
         if (shown)
-          printunitsafter(units);
-        teeputs(range.minopen ? " < " : " <= ");
+          printunitsafter(out, units);
+        out.puts(range.minopen ? " < " : " <= ");
       }
-      teeputs(type->params[i]);
+      out.puts(type->params[i]);
       if (!maxfinite) {
-        teeputs(range.minopen ? " > " : " >= ");
-        teenumber(range.min);
+        out.puts(range.minopen ? " > " : " >= ");
+        out.number(range.min, settings.number.format);
       } else {
-        teeputs(range.maxopen ? " < " : " <= ");
-        teenumber(range.max);
+        out.puts(range.maxopen ? " < " : " <= ");
+        out.number(range.max, settings.number.format);
       }
       if (shown)
-        printunitsafter(units);
+        printunitsafter(out, units);
       if (!units)
-        teeputs(" (any units)");
+        out.puts(" (any units)");
     } else if (units) {
-      teeprintf("\n%*s", indent, "");
+      out.printf("\n%*s", indent, "");
       if (dimensioned)
-        teeprintf("%s has units %s", type->params[i], units);
+        out.printf("%s has units %s", type->params[i], units);
       else
-        teeprintf("%s is dimensionless", type->params[i]);
+        out.printf("%s is dimensionless", type->params[i]);
     }
   }
-  teeputchar('\n');
+  out.putchar('\n');
 }
 
-void printtable(const funcentry *fn, int inverse) {
-  teeprintf("%sinterpolated table with points\n", definitionprefix);
+void printtable(outputsink &out, const funcentry *fn, int inverse) {
+  out.printf("%sinterpolated table with points\n", definitionprefix);
   const char *lead = settings.display.verbose > 0 ? "\t\t    " : "";
   if (!inverse) {
     for (int i = 0; i < fn->npoints(); i++) {
-      teeprintf("%s%s(", lead, fn->name);
-      teenumber(fn->points[i].x);
-      teeputs(") = ");
-      teenumber(fn->points[i].y);
-      printunitsafter(fn->tableunits);
-      teeputchar('\n');
+      out.printf("%s%s(", lead, fn->name);
+      out.number(fn->points[i].x, settings.number.format);
+      out.puts(") = ");
+      out.number(fn->points[i].y, settings.number.format);
+      printunitsafter(out, fn->tableunits);
+      out.putchar('\n');
     }
     return;
   }
   bool ascending = !(fn->points[0].y > fn->points[fn->npoints() - 1].y);
   for (int k = 0; k < fn->npoints(); k++) {
     const tablepoint &point = fn->points[ascending ? k : fn->npoints() - 1 - k];
-    teeprintf("%s~%s(", lead, fn->name);
-    teenumber(point.y);
-    printunitsafter(fn->tableunits);
-    teeputs(") = ");
-    teenumber(point.x);
-    teeputchar('\n');
+    out.printf("%s~%s(", lead, fn->name);
+    out.number(point.y, settings.number.format);
+    printunitsafter(out, fn->tableunits);
+    out.puts(") = ");
+    out.number(point.x, settings.number.format);
+    out.putchar('\n');
   }
 }

@@ -3,19 +3,20 @@
 #pragma once
 
 #include "algebra/unitvalue.h"
+#include "output/sink.h"
 
 struct funcentry;
 struct functype;
 
 // Passes have through the inverse of fn and prints the result; 0, or 1
 // after an error display.  have is consumed.
-int convertbyfunction(const char *havetext, unitvalue *have, funcentry *fn);
+int convertbyfunction(outputsink &out, const char *havetext, unitvalue *have, funcentry *fn);
 
 // The forward (inverse 0) or inverse (1) definition of fn.
-void describefunction(const funcentry *fn, int inverse);
+void describefunction(outputsink &out, const funcentry *fn, int inverse);
 
 // The parameter list, formula and one line per parameter.
-void printfunctype(const functype *type);
+void printfunctype(outputsink &out, const functype *type);
 
 // A table's points, forward or inverse.
-void printtable(const funcentry *fn, int inverse);
+void printtable(outputsink &out, const funcentry *fn, int inverse);

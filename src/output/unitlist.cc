@@ -10,14 +10,13 @@
 #include "algebra/reduce.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
-#include "core/runstate.h"
 #include "core/settings.h"
 #include "env/textwidth.h"
 #include "expr/grammar.h"
 #include "output/display.h"
 #include "output/evaluate.h"
 #include "output/numformat.h"
-#include "output/tee.h"
+#include "output/sink.h"
 
 static bool isblank(const char *text) {
   return text[strspn(text, " ")] == 0;
@@ -79,17 +78,13 @@ int validateunitlist(char *list, int col) {
       bool same = conformable(&first, &value);
       if (!same) {
         if (!silent) {
-          int verbose = settings.display.verbose;
-          FILE *log = logfile;
-          settings.display.verbose = 2;
-          logfile = nullptr;
           *strchr(list, ';') = 0;  // the first element's text, for the display
           trimspaces(list);
           trimspaces(element);
           printcaret(col);
-          printnonconformable(list, &first, element, &value);
-          settings.display.verbose = verbose;
-          logfile = log;
+          // Always the verbose form, and never to the log.
+          outputsink screen{stdout, nullptr};
+          printnonconformable(screen, 2, list, &first, element, &value);
         }
         releaseunit(&value);
         releaseunit(&first);
@@ -176,7 +171,7 @@ static char *lastelement(const char *list) {
   return text;
 }
 
-int convertunitlist(char *havetext, const unitvalue *have, char *list) {
+int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char *list) {
   const double hf = have->factor;
   const double magnitude = fabs(hf);
   const char sign = hf < 0 ? '-' : '+';
@@ -223,7 +218,7 @@ int convertunitlist(char *havetext, const unitvalue *have, char *list) {
     }
     if (isfirst) {
       if (!conformable(&value, have)) {
-        printnonconformable(havetext, have, text, &value);
+        printnonconformable(out, settings.display.verbose, havetext, have, text, &value);
         releaseunit(&value);
         result = 1;
         break;
@@ -250,9 +245,9 @@ int convertunitlist(char *havetext, const unitvalue *have, char *list) {
       }
       if (settings.display.verbose == 2) {
         trimspaces(havetext);
-        teeprintf("\t%s = ", havetext);
+        out.printf("\t%s = ", havetext);
       } else if (settings.display.verbose == 1) {
-        teeputchar('\t');
+        out.putchar('\t');
       }
     }
 
@@ -312,17 +307,17 @@ int convertunitlist(char *havetext, const unitvalue *have, char *list) {
 
     if (settings.display.verbose == 0) {
       if (!isfirst)
-        teeputchar(';');
-      teenumber(shown);
+        out.putchar(';');
+      out.number(shown, settings.number.format);
       printed = true;
     } else if (shown != 0) {
       if (printed)
-        teeprintf(" %c ", sign);
+        out.printf(" %c ", sign);
       else if (sign == '-')
-        teeputchar('-');
-      printfactorunit(shown, text);
+        out.putchar('-');
+      printfactorunit(out, shown, text);
       if (floor(log10(shown)) + 1 >= digits)
-        teeprintf(" (at %d-digit precision limit)", SHOWNDIGITS);
+        out.printf(" (at %d-digit precision limit)", SHOWNDIGITS);
       printed = true;
     }
     releaseunit(&value);
@@ -335,25 +330,25 @@ int convertunitlist(char *havetext, const unitvalue *have, char *list) {
 
   if (!result) {
     if (!printed) {
-      teeputs("0 ");
+      out.puts("0 ");
       if (beginswithnumber(lastunit))
-        teeputs("* ");
-      teeputs(lastunit);
+        out.puts("* ");
+      out.puts(lastunit);
     }
     if (adjustment != 0) {
       if (settings.display.verbose > 0)
-        teeprintf(adjustment > 0 ? " (rounded up to nearest %s) " : " (rounded down to nearest %s) ",
+        out.printf(adjustment > 0 ? " (rounded up to nearest %s) " : " (rounded down to nearest %s) ",
                   roundedto);
       else
-        teeprintf("%c%c", ';', adjustment > 0 ? '-' : '+');
+        out.printf("%c%c", ';', adjustment > 0 ? '-' : '+');
     }
-    teeputchar('\n');
+    out.putchar('\n');
   }
   free(roundingcopy);
   free(lastunit);
   return result;
 }
 
-void describeunitlist(const unitlistentry *entry) {
-  teeprintf("%sunit list, %s\n", definitionprefix, squeezeblanks(entry->definition).c_str());
+void describeunitlist(outputsink &out, const unitlistentry *entry) {
+  out.printf("%sunit list, %s\n", definitionprefix, squeezeblanks(entry->definition).c_str());
 }

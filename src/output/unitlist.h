@@ -2,6 +2,7 @@
 #pragma once
 
 #include "algebra/unitvalue.h"
+#include "output/sink.h"
 
 struct unitlistentry;
 
@@ -18,7 +19,7 @@ int validateunitlist(char *list, int col);
 int replacealias(char **text, int *size);
 
 // Shows have as a sum over the list's units; 0, or 1 after an error display.
-int convertunitlist(char *havetext, const unitvalue *have, char *list);
+int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char *list);
 
 // "unit list, " and the list's definition.
-void describeunitlist(const unitlistentry *entry);
+void describeunitlist(outputsink &out, const unitlistentry *entry);

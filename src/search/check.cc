@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "expr/functions.h"
 #include "expr/grammar.h"
+#include "output/sink.h"
 #include "output/unitlist.h"
 
 namespace {
@@ -34,8 +35,8 @@ std::string paramlist(const functype &type) {
   return out;
 }
 
-void printvalue(const unitvalue *u) {
-  fputs(buildunitstr(u, settings.number.format).c_str(), stdout);
+void printvalue(outputsink &out, const unitvalue *u) {
+  out.puts(buildunitstr(u, settings.number.format).c_str());
 }
 
 // A number inside an interval, to scale a test argument with.
@@ -51,33 +52,33 @@ double insidedomain(const interval &range) {
   return 7;
 }
 
-void checktable(const funcentry *fn) {
+void checktable(outputsink &out, const funcentry *fn) {
   unitvalue units;
   if (!reduces(&units, fn->tableunits))
-    printf("Table '%s' has invalid units '%s'\n", fn->name, fn->tableunits);
+    out.printf("Table '%s' has invalid units '%s'\n", fn->name, fn->tableunits);
   releaseunit(&units);
   if (fn->npoints() < 2) {
-    printf("Table '%s' has only one data point\n", fn->name);
+    out.printf("Table '%s' has only one data point\n", fn->name);
     return;
   }
   auto sign = [](double d) { return d > 0 ? 1 : d < 0 ? -1 : 0; };
   int direction = sign(fn->points[1].y - fn->points[0].y);
   for (int i = 2; i < fn->npoints(); i++)
     if (sign(fn->points[i].y - fn->points[i - 1].y) != direction) {
-      printf("Table '%s' lacks unique inverse around entry %.8g\n", fn->name, fn->points[i].x);
+      out.printf("Table '%s' lacks unique inverse around entry %.8g\n", fn->name, fn->points[i].x);
       return;
     }
 }
 
 // Tries a function without declared units on powers of a test unit.
 // Returns false when the check of this function should stop.
-bool dimensiontest(funcentry *fn, unitvalue **args, unitvalue *input) {
+bool dimensiontest(outputsink &out, funcentry *fn, unitvalue **args, unitvalue *input) {
   const functype &type = fn->forward;
   int n = type.nparams;
   unitvalue test;
   if (parseexpression(&test, TESTUNIT, nullptr, nullptr)) {
     releaseunit(&test);
-    printf("Unable to create test unit 'kg K'.  Something is wrong!\n");
+    out.printf("Unable to create test unit 'kg K'.  Something is wrong!\n");
     return false;
   }
   int codes[4];
@@ -104,25 +105,25 @@ bool dimensiontest(funcentry *fn, unitvalue **args, unitvalue *input) {
   releaseunit(&test);
   const char *indent = "         ";
   if (failures == 3 && !codes[0]) {
-    printf("Warning: function '%s(%s)' defined as '%s'\n", fn->name, paramlist(type).c_str(),
+    out.printf("Warning: function '%s(%s)' defined as '%s'\n", fn->name, paramlist(type).c_str(),
            type.definition);
-    printf("         appears to require dimensionless arguments; 'units' keyword not given\n");
+    out.printf("         appears to require dimensionless arguments; 'units' keyword not given\n");
   } else if (failures == 4) {
-    printf("Error or missing 'units' keyword in definion %s(%s) as '%s'\n", fn->name,
+    out.printf("Error or missing 'units' keyword in definion %s(%s) as '%s'\n", fn->name,
            paramlist(type).c_str(), type.definition);
     indent = "      ";
   } else if (failures > 0) {
-    printf("Warning: function '%s(%s)' defined as '%s'\n", fn->name, paramlist(type).c_str(),
+    out.printf("Warning: function '%s(%s)' defined as '%s'\n", fn->name, paramlist(type).c_str(),
            type.definition);
-    printf("         failed for some test inputs:\n");
+    out.printf("         failed for some test inputs:\n");
   }
   for (int w = 0; w < 4; w++) {
     if (!codes[w])
       continue;
-    printf("%s%s(", indent, fn->name);
+    out.printf("%s%s(", indent, fn->name);
     for (int i = 0; i < n; i++)
-      printf("%s(%s)^%d", i ? "," : "", TESTUNIT, w);
-    printf("): %s\n", errormessages[codes[w]]);
+      out.printf("%s(%s)^%d", i ? "," : "", TESTUNIT, w);
+    out.printf("): %s\n", errormessages[codes[w]]);
   }
   releaseunit(args[0]);
   resetunit(args[0]);
@@ -132,7 +133,7 @@ bool dimensiontest(funcentry *fn, unitvalue **args, unitvalue *input) {
   return true;
 }
 
-void checkfunction(funcentry *fn) {
+void checkfunction(outputsink &out, funcentry *fn) {
   const functype &type = fn->forward;
   int n = type.nparams;
   unitvalue values[20];
@@ -149,7 +150,7 @@ void checkfunction(funcentry *fn) {
     if (!type.units.empty() && type.units[i]) {
       anyunits = true;
       if (!reduces(args[i], type.units[i])) {
-        printf("Function '%s' has invalid units '%s'\n", fn->name, type.units[i]);
+        out.printf("Function '%s' has invalid units '%s'\n", fn->name, type.units[i]);
         ok = false;
         break;
       }
@@ -160,78 +161,78 @@ void checkfunction(funcentry *fn) {
     copyunitvalue(&input, args[0]);
     int err = evaluatefunction(n, args, fn, 0, 1);
     if (err) {
-      printf("input: ");
-      printvalue(&input);
-      printf("\nError in definition %s() as '%s':\n", fn->name, type.definition);
-      printf("      %s\n", errormessages[err]);
+      out.printf("input: ");
+      printvalue(out, &input);
+      out.printf("\nError in definition %s() as '%s':\n", fn->name, type.definition);
+      out.printf("      %s\n", errormessages[err]);
       ok = false;
     }
   } else if (ok) {
-    ok = dimensiontest(fn, args, &input);
+    ok = dimensiontest(out, fn, args, &input);
   }
   if (ok && normalizeunit(args[0])) {
-    printf("Definition %s(%s) as '%s' is irreducible\n", fn->name, paramlist(type).c_str(),
+    out.printf("Definition %s(%s) as '%s' is irreducible\n", fn->name, paramlist(type).c_str(),
            type.definition);
     ok = false;
   }
   if (ok && fn->inverse.definition) {
     int err = evaluatefunction(1, args, fn, 1, 1);
     if (err) {
-      printf("Error in inverse ~%s(%s) as '%s':\n", fn->name, fn->inverse.params[0],
+      out.printf("Error in inverse ~%s(%s) as '%s':\n", fn->name, fn->inverse.params[0],
              fn->inverse.definition);
-      printf("      %s\n", errormessages[err]);
+      out.printf("      %s\n", errormessages[err]);
     } else {
       divideunits(args[0], &input);
       if (unittonumber(args[0]) || fabs(args[0]->factor - 1) > INVERSETOLERANCE)
-        printf("Inverse is not the inverse for function '%s'\n", fn->name);
+        out.printf("Inverse is not the inverse for function '%s'\n", fn->name);
     }
   } else if (ok && n == 1) {
-    printf("Warning: no inverse for function '%s'\n", fn->name);
+    out.printf("Warning: no inverse for function '%s'\n", fn->name);
   }
   for (int i = 0; i < n; i++)
     releaseunit(args[i]);
   releaseunit(&input);
 }
 
-void checkfunc(funcentry *fn, int verbose) {
+void checkfunc(outputsink &out, funcentry *fn, int verbose) {
   if (fn->noerror) {
     if (verbose)
-      printf("skipped function '%s'\n", fn->name);
+      out.printf("skipped function '%s'\n", fn->name);
     return;
   }
   if (verbose)
-    printf("doing function '%s'\n", fn->name);
+    out.printf("doing function '%s'\n", fn->name);
   const prefixentry *prefix = findprefix(fn->name);
   if (prefix && static_cast<size_t>(prefix->length) == strlen(fn->name))
-    printf("Warning: '%s' defined as prefix and function\n", fn->name);
+    out.printf("Warning: '%s' defined as prefix and function\n", fn->name);
   if (fn->istable())
-    checktable(fn);
+    checktable(out, fn);
   else
-    checkfunction(fn);
+    checkfunction(out, fn);
 }
 
-void checkunit(const unitentry *unit, int verbose) {
+void checkunit(outputsink &out, const unitentry *unit, int verbose) {
   if (verbose)
-    printf("doing '%s'\n", unit->name);
+    out.printf("doing '%s'\n", unit->name);
   if (strchr(unit->definition, '!'))
     return;
   if (findfunction(unit->name)) {
-    printf("Unit '%s' hidden by function '%s'\n", unit->name, unit->name);
+    out.printf("Unit '%s' hidden by function '%s'\n", unit->name, unit->name);
     return;
   }
   unitvalue value;
   const char *message;
   if (parseexpression(&value, unit->definition, &message, nullptr)) {
-    printf("'%s' defined as '%s': %s\n", unit->name, unit->definition, message);
+    out.printf("'%s' defined as '%s': %s\n", unit->name, unit->definition, message);
     return;
   }
   int err = normalizeunit(&value);
   if (err) {
-    printf("'%s' defined as '%s' irreducible: %s", unit->name, unit->definition,
+    out.printf("'%s' defined as '%s' irreducible: %s", unit->name, unit->definition,
            errormessages[err]);
     if (err == ERR_UNKNOWNNAME && lastunknownname)
-      printf(" '%s'", lastunknownname);
-    putchar('\n');
+      out.printf(" '%s'", lastunknownname);
+    out.putchar('\n');
     releaseunit(&value);
     return;
   }
@@ -243,14 +244,14 @@ void checkunit(const unitentry *unit, int verbose) {
                 productsdiffer(value.denominator, flipped.denominator, skipnone);
   settings.lexer.minus = !settings.lexer.minus;
   if (differ)
-    printf("'%s': replace '-' with '+-' for subtraction or '*' to multiply\n", unit->name);
+    out.printf("'%s': replace '-' with '+-' for subtraction or '*' to multiply\n", unit->name);
   releaseunit(&flipped);
   releaseunit(&value);
 }
 
-void checkprefix(const prefixentry *prefix, int verbose) {
+void checkprefix(outputsink &out, const prefixentry *prefix, int verbose) {
   if (verbose)
-    printf("doing '%s-'\n", prefix->name);
+    out.printf("doing '%s-'\n", prefix->name);
   std::string text = std::string(prefix->name) + "meter";
   unitvalue value;
   unitvalue one;
@@ -260,7 +261,7 @@ void checkprefix(const prefixentry *prefix, int verbose) {
               !productsdiffer(value.denominator, one.denominator, isprimitivename);
   releaseunit(&value);
   if (!good) {
-    printf("'%s-' defined as '%s' irreducible\n", prefix->name, prefix->definition);
+    out.printf("'%s-' defined as '%s' irreducible\n", prefix->name, prefix->definition);
     return;
   }
   int depth = 0;
@@ -270,7 +271,7 @@ void checkprefix(const prefixentry *prefix, int verbose) {
     else if (*p == ')')
       depth--;
     else if (*p == '/' && depth == 0) {
-      printf("'%s-' defined as '%s' contains a bad '/'. (Add parentheses.)\n", prefix->name,
+      out.printf("'%s-' defined as '%s' contains a bad '/'. (Add parentheses.)\n", prefix->name,
              prefix->definition);
       return;
     }
@@ -279,26 +280,26 @@ void checkprefix(const prefixentry *prefix, int verbose) {
 
 }  // namespace
 
-void checkunits(int verbose) {
+void checkunits(outputsink &out, int verbose) {
   for (funcentry *chain : ftab)
     for (funcentry *fn = chain; fn; fn = fn->next)
-      checkfunc(fn, verbose);
+      checkfunc(out, fn, verbose);
   for (unitlistentry *list = firstunitlist; list; list = list->next) {
     if (verbose)
-      printf("doing unit list '%s'\n", list->name);
+      out.printf("doing unit list '%s'\n", list->name);
     char *copy = dupstr(list->definition, "(checkunits)");
     if (validateunitlist(copy, SILENTCHECK))
-      printf("Unit list '%s' contains errors\n", list->name);
+      out.printf("Unit list '%s' contains errors\n", list->name);
     free(copy);
     if (findunit(list->name))
-      printf("Unit list '%s' hides a unit definition.\n", list->name);
+      out.printf("Unit list '%s' hides a unit definition.\n", list->name);
     if (findfunction(list->name))
-      printf("Unit list '%s' hides a function definition.\n", list->name);
+      out.printf("Unit list '%s' hides a function definition.\n", list->name);
   }
   for (unitentry *chain : utab)
     for (unitentry *unit = chain; unit; unit = unit->next)
-      checkunit(unit, verbose);
+      checkunit(out, unit, verbose);
   for (prefixentry *chain : ptab)
     for (prefixentry *prefix = chain; prefix; prefix = prefix->next)
-      checkprefix(prefix, verbose);
+      checkprefix(out, prefix, verbose);
 }

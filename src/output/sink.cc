@@ -1,0 +1,48 @@
+// sink.cc: where displays write: the screen and, when one is open, the log.
+#include "output/sink.h"
+
+#include <cstdarg>
+
+#include "core/runstate.h"
+
+int outputsink::printf(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  int count;
+  if (log) {
+    va_list copy;
+    va_copy(copy, args);
+    count = vfprintf(screen, format, args);
+    vfprintf(log, format, copy);
+    va_end(copy);
+  } else {
+    count = vfprintf(screen, format, args);
+  }
+  va_end(args);
+  return count;
+}
+
+void outputsink::puts(const char *text) {
+  fputs(text, screen);
+  if (log)
+    fputs(text, log);
+}
+
+void outputsink::putchar(int c) {
+  putc(c, screen);
+  if (log)
+    putc(c, log);
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+void outputsink::number(double value, const char *format) {
+  fprintf(screen, format, value);
+  if (log)
+    fprintf(log, format, value);
+}
+#pragma GCC diagnostic pop
+
+outputsink standardsink() {
+  return outputsink{stdout, logfile};
+}
