@@ -43,7 +43,7 @@ int isprimitivename(const char *name) {
   return entry && strchr(entry->definition, '!');
 }
 
-int reduceproduct(unitvalue *u, int which) {
+int reduceproduct(unitvalue *u, int which, const lexersettings &lex) {
   unitname *product = which ? u->denominator : u->numerator;
   int result = REDUCE_UNCHANGED;
   int steps = 0;
@@ -62,7 +62,7 @@ int reduceproduct(unitvalue *u, int which) {
         break;
       product[i] = NULLNAME;
       unitvalue expansion;
-      int err = parseexpression(&expansion, found, nullptr, nullptr);
+      int err = parseexpression(&expansion, found, nullptr, nullptr, &lex);
       if (err)
         return REDUCE_ERROR;
       if (which == 0) {
@@ -85,12 +85,12 @@ int reduceproduct(unitvalue *u, int which) {
   return result;
 }
 
-int expandunit(unitvalue *u) {
+int expandunit(unitvalue *u, const lexersettings &lex) {
   lastunknownname = nullptr;
   for (int cycle = 0; cycle < MAXEXPANDCYCLES; cycle++) {
-    int result = reduceproduct(u, 0);
+    int result = reduceproduct(u, 0, lex);
     if (!(result & REDUCE_ERROR))
-      result |= reduceproduct(u, 1);
+      result |= reduceproduct(u, 1, lex);
     if (result & REDUCE_ERROR)
       return lastunknownname ? ERR_UNKNOWNNAME : ERR_BADDEFINITION;
     if (result & REDUCE_LOOPLIMIT)
@@ -126,8 +126,8 @@ void sortandcancel(unitvalue *u) {
   }
 }
 
-int normalizeunit(unitvalue *u) {
-  int err = expandunit(u);
+int normalizeunit(unitvalue *u, const lexersettings &lex) {
+  int err = expandunit(u, lex);
   if (err)
     return err;
   sortandcancel(u);
@@ -139,10 +139,10 @@ int conformable(const unitvalue *a, const unitvalue *b) {
          !productsdiffer(a->denominator, b->denominator, isdimlessname);
 }
 
-int sumunits(unitvalue *u, unitvalue *v) {
-  int err = normalizeunit(u);
+int sumunits(unitvalue *u, unitvalue *v, const lexersettings &lex) {
+  int err = normalizeunit(u, lex);
   if (!err)
-    err = normalizeunit(v);
+    err = normalizeunit(v, lex);
   if (err)
     return err;
   if (productsdiffer(u->numerator, v->numerator, skipnone) ||
@@ -160,8 +160,8 @@ static bool onlynullnames(const unitname *product) {
   return true;
 }
 
-int unittonumber(unitvalue *u) {
-  int err = normalizeunit(u);
+int unittonumber(unitvalue *u, const lexersettings &lex) {
+  int err = normalizeunit(u, lex);
   if (err)
     return err;
   if (!onlynullnames(u->numerator) || !onlynullnames(u->denominator))
@@ -209,8 +209,8 @@ int subunitroot(int n, const unitname *source, unitname *out) {
   return 0;
 }
 
-int unitroot(unitvalue *u, int n) {
-  int err = normalizeunit(u);
+int unitroot(unitvalue *u, int n, const lexersettings &lex) {
+  int err = normalizeunit(u, lex);
   if (err)
     return err;
   if (u->factor < 0)
@@ -242,12 +242,12 @@ static int powfactor(unitvalue *u, double e) {
   return 0;
 }
 
-int raiseunit(unitvalue *u, unitvalue *v) {
-  int err = unittonumber(v);
+int raiseunit(unitvalue *u, unitvalue *v, const lexersettings &lex) {
+  int err = unittonumber(v, lex);
   if (err)
     return err == ERR_NOTDIMLESS ? ERR_EXPONENTDIM : err;
   double e = v->factor;
-  err = unittonumber(u);
+  err = unittonumber(u, lex);
   if (!err)
     return powfactor(u, e);
   if (err != ERR_NOTDIMLESS)
@@ -276,7 +276,7 @@ int raiseunit(unitvalue *u, unitvalue *v) {
   double p = w * q + r;
   if (q < 100 && fabs(p / q - e) < DBL_EPSILON) {
     if (q != 1) {
-      err = unitroot(u, static_cast<int>(q));
+      err = unitroot(u, static_cast<int>(q), lex);
       if (err)
         return err == ERR_NOEXACTROOT ? ERR_BASENOEXACTROOT : err;
     }

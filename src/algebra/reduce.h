@@ -3,6 +3,11 @@
 #pragma once
 
 #include "algebra/unitvalue.h"
+#include "core/settings.h"
+
+// Every operation that reduces parses definitions, and lex says how those
+// parses read '-' and '*': the current settings unless a caller (the
+// database check) asks for another reading.
 
 // The first name that the latest reduction could not resolve, or null.
 extern const char *lastunknownname;  // interned
@@ -20,14 +25,14 @@ const int REDUCE_ERROR = 4;
 const int REDUCE_LOOPLIMIT = 8;
 
 // One pass of expansion over the numerator (which 0) or denominator (1).
-int reduceproduct(unitvalue *u, int which);
+int reduceproduct(unitvalue *u, int which, const lexersettings &lex = settings.lexer);
 
 // Expands u until only primitive names remain.  0, ERR_BADDEFINITION,
 // ERR_CIRCULAR or ERR_UNKNOWNNAME.
-int expandunit(unitvalue *u);
+int expandunit(unitvalue *u, const lexersettings &lex = settings.lexer);
 
 // expandunit, then sorts both products and cancels names found in both.
-int normalizeunit(unitvalue *u);
+int normalizeunit(unitvalue *u, const lexersettings &lex = settings.lexer);
 
 // Sorts both products with strcmp and cancels names found in both; the
 // second half of normalizeunit.
@@ -38,10 +43,10 @@ void sortandcancel(unitvalue *u);
 int conformable(const unitvalue *a, const unitvalue *b);
 
 // u = u + v when they are conformable; v's names are released.
-int sumunits(unitvalue *u, unitvalue *v);
+int sumunits(unitvalue *u, unitvalue *v, const lexersettings &lex = settings.lexer);
 
 // Normalizes u and succeeds only when it is a plain number.
-int unittonumber(unitvalue *u);
+int unittonumber(unitvalue *u, const lexersettings &lex = settings.lexer);
 
 // 1 (u emptied) when u holds only NULLNAME and dimensionless primitive
 // names, else 0 (u unchanged).
@@ -51,7 +56,7 @@ int stripdimless(unitvalue *u);
 int subunitroot(int n, const unitname *source, unitname *out);
 
 // u = the n-th root of u, n >= 2.
-int unitroot(unitvalue *u, int n);
+int unitroot(unitvalue *u, int n, const lexersettings &lex = settings.lexer);
 
 // u = u ^ v; v is left a plain number.
-int raiseunit(unitvalue *u, unitvalue *v);
+int raiseunit(unitvalue *u, unitvalue *v, const lexersettings &lex = settings.lexer);

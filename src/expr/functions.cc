@@ -105,10 +105,10 @@ const unitvalue *findparameter(const char *name) {
   return nullptr;
 }
 
-int funcunit(unitvalue *u, const builtinfunc *fn) {
+int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex) {
   int err;
   if (fn->kind == BUILTIN_ANGLEIN) {
-    err = unittonumber(u);
+    err = unittonumber(u, lex);
     if (err == ERR_NOTDIMLESS) {
       // Divide by radian, so that an angle in any unit becomes a number.
       unitvalue radian;
@@ -118,13 +118,13 @@ int funcunit(unitvalue *u, const builtinfunc *fn) {
       err = divideunits(u, &radian);
       releaseunit(&radian);
       if (!err)
-        err = unittonumber(u);
+        err = unittonumber(u, lex);
     }
     if (err)
       return err;
   } else if (fn->kind == BUILTIN_PLAIN || fn->kind == BUILTIN_ANGLEOUT ||
              fn->kind == BUILTIN_INTEGER) {
-    if ((err = unittonumber(u)) != 0)
+    if ((err = unittonumber(u, lex)) != 0)
       return err;
     if (fn->kind == BUILTIN_INTEGER && (u->factor < 0 || u->factor != floor(u->factor)))
       return ERR_OUTSIDEDOMAIN;
@@ -170,11 +170,12 @@ static int interpolate(const tablepoint *points, int n, bool inverse, double v,
   return ERR_OUTSIDEDOMAIN;
 }
 
-static int evaluatetable(int n, unitvalue **args, funcentry *fn, int inverse) {
+static int evaluatetable(int n, unitvalue **args, funcentry *fn, int inverse,
+                         const lexersettings &lex) {
   if (n > 1)
     return ERR_EXTRAARGUMENTS;
   unitvalue units;
-  if (parseexpression(&units, fn->tableunits, nullptr, nullptr))
+  if (parseexpression(&units, fn->tableunits, nullptr, nullptr, &lex))
     return ERR_FUNCDEFUNITS;
   unitvalue *arg = args[0];
   int err;
@@ -183,7 +184,7 @@ static int evaluatetable(int n, unitvalue **args, funcentry *fn, int inverse) {
     releaseunit(&units);
     if (err)
       return err;
-    err = unittonumber(arg);
+    err = unittonumber(arg, lex);
     if (err)
       return err == ERR_NOTDIMLESS ? ERR_ARGDIMENSION : err;
     double answer;
@@ -192,7 +193,7 @@ static int evaluatetable(int n, unitvalue **args, funcentry *fn, int inverse) {
     arg->factor = answer;
     return 0;
   }
-  if ((err = unittonumber(arg)) != 0) {
+  if ((err = unittonumber(arg, lex)) != 0) {
     releaseunit(&units);
     return err;
   }
@@ -214,9 +215,9 @@ static bool outside(const interval &range, double c) {
 }
 
 int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
-                     int allerrors) {
+                     int allerrors, const lexersettings &lex) {
   if (fn->istable())
-    return evaluatetable(n, args, fn, inverse);
+    return evaluatetable(n, args, fn, inverse, lex);
   if (inverse && !fn->inverse.definition)
     return ERR_INVERSEMISSING;
   const functype &type = inverse ? fn->inverse : fn->forward;
@@ -226,15 +227,15 @@ int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
     return ERR_EXTRAARGUMENTS;
   int err;
   for (int i = 0; i < n; i++)
-    if ((err = normalizeunit(args[i])) != 0)
+    if ((err = normalizeunit(args[i], lex)) != 0)
       return err;
   for (int i = 0; i < n; i++) {
     double c = args[i]->factor;
     if (!type.units.empty() && type.units[i]) {
       unitvalue units;
-      if (parseexpression(&units, type.units[i], nullptr, nullptr))
+      if (parseexpression(&units, type.units[i], nullptr, nullptr, &lex))
         return ERR_FUNCDEFUNITS;
-      if (normalizeunit(&units)) {
+      if (normalizeunit(&units, lex)) {
         releaseunit(&units);
         return ERR_FUNCDEFUNITS;
       }
@@ -251,7 +252,7 @@ int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
   parambindings saved = bindings;
   bindings = parambindings{n, type.params.data(), args};
   unitvalue result;
-  err = parseexpression(&result, type.definition, nullptr, nullptr);
+  err = parseexpression(&result, type.definition, nullptr, nullptr, &lex);
   bindings = saved;
   if (err) {
     if (allerrors)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "algebra/unitvalue.h"
+#include "core/settings.h"
 
 struct funcentry;
 
@@ -24,12 +25,12 @@ struct builtinfunc {
 const builtinfunc *findbuiltin(const char *name);
 
 // Applies a built-in function to u in place.
-int funcunit(unitvalue *u, const builtinfunc *fn);
+int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex = settings.lexer);
 
 // Evaluates a defined function or table on n arguments, forward (inverse 0)
 // or inverse (1); the result replaces args[0].
 int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
-                     int allerrors);
+                     int allerrors, const lexersettings &lex = settings.lexer);
 
 // The parameters of the function being evaluated; empty outside evaluation.
 struct parambindings {

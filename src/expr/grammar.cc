@@ -125,7 +125,7 @@ holding ruleholding(int rule) {
 // Runs one rule's action on its right-hand values rhs[0..].  The action
 // takes ownership of every held value: on success it leaves the result in
 // *out, on failure it releases them all and returns the error code.
-int runaction(int rule, stackentry *rhs, tokenvalue *out) {
+int runaction(int rule, stackentry *rhs, tokenvalue *out, const lexersettings &lex) {
   unitvalue *first = rhs[0].value.unit;
   int err = 0;
   switch (rule) {
@@ -159,7 +159,7 @@ int runaction(int rule, stackentry *rhs, tokenvalue *out) {
       rhs[2].value.unit->factor *= -1;
       [[fallthrough]];
     case RULE_ADD:
-      err = sumunits(first, rhs[2].value.unit);
+      err = sumunits(first, rhs[2].value.unit, lex);
       releasenewunit(rhs[2].value.unit);
       break;
     case RULE_DIVIDE:
@@ -202,13 +202,13 @@ int runaction(int rule, stackentry *rhs, tokenvalue *out) {
       out->unit->factor = rhs[0].value.number;
       return 0;
     case RULE_POWER:
-      err = raiseunit(first, rhs[2].value.unit);
+      err = raiseunit(first, rhs[2].value.unit, lex);
       releasenewunit(rhs[2].value.unit);
       break;
     case RULE_POWERNEGPROD:
     case RULE_POWERNEG:
       rhs[3].value.unit->factor *= -1;
-      err = raiseunit(first, rhs[3].value.unit);
+      err = raiseunit(first, rhs[3].value.unit, lex);
       releasenewunit(rhs[3].value.unit);
       break;
     case RULE_PARENS:
@@ -224,12 +224,12 @@ int runaction(int rule, stackentry *rhs, tokenvalue *out) {
       unitvalue *arg = list->values[0];
       free(list);
       if (rule == RULE_SQRT || rule == RULE_CUBEROOT) {
-        err = unitroot(arg, rule == RULE_SQRT ? 2 : 3);
+        err = unitroot(arg, rule == RULE_SQRT ? 2 : 3, lex);
       } else if (rule == RULE_BUILTIN) {
-        err = funcunit(arg, rhs[0].value.builtin);
+        err = funcunit(arg, rhs[0].value.builtin, lex);
       } else if (rule == RULE_LOG) {
         double base = rhs[0].value.base;
-        if (!(err = unittonumber(arg))) {
+        if (!(err = unittonumber(arg, lex))) {
           errno = 0;
           if (base == 2)
             arg->factor = log2(arg->factor);
@@ -253,7 +253,7 @@ int runaction(int rule, stackentry *rhs, tokenvalue *out) {
       int inverse = rule == RULE_INVERSEFUNCTION;
       arglist *list = rhs[inverse ? 2 : 1].value.args;
       funcentry *fn = rhs[inverse ? 1 : 0].value.function;
-      err = evaluatefunction(list->count, list->values, fn, inverse, 0);
+      err = evaluatefunction(list->count, list->values, fn, inverse, 0, lex);
       unitvalue *result = list->values[0];
       for (int i = 1; i < list->count; i++)
         releasenewunit(list->values[i]);
@@ -331,7 +331,7 @@ int runparser(parsestate *state) {
     int length = rulelength[rule];
     stackentry *rhs = &stack.entries[stack.top - length + 1];
     tokenvalue result{};
-    int err = runaction(rule, rhs, &result);
+    int err = runaction(rule, rhs, &result, *state->lex);
     for (int i = 0; i < length; i++)
       rhs[i].held = HOLD_NOTHING;  // the action owns them now
     stack.top -= length;
@@ -357,10 +357,10 @@ int runparser(parsestate *state) {
 }  // namespace
 
 int parseexpression(unitvalue *out, const char *text, const char **errmsg,
-                    int *errpos) {
+                    int *errpos, const lexersettings *lex) {
   int startvalues = livevalues;
   resetunit(out);
-  parsestate state{text, 0, nullptr, ERR_SYNTAX};
+  parsestate state{text, lex ? lex : &settings.lexer, 0, nullptr, ERR_SYNTAX};
   errno = 0;
   int err = runparser(&state);
   if (!err && errno) {

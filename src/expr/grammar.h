@@ -3,6 +3,7 @@
 #pragma once
 
 #include "algebra/unitvalue.h"
+#include "core/settings.h"
 
 // At most this many parser-held values are alive at once (nested parses
 // included); the next one fails with ERR_PARSERMEMORY.
@@ -14,6 +15,7 @@ const int MAXARGUMENTS = 20;
 // The state of one parse.
 struct parsestate {
   const char *text;
+  const lexersettings *lex;  // how '-' and '*' read
   int position;        // next byte for the lexer; -1 once the end was reported
   unitvalue *result;
   int errcode;
@@ -27,8 +29,10 @@ struct arglist {
 
 // Parses text into out (made the unit 1 first).  On failure *errmsg gets the
 // message and *errpos the byte offset just after the last token read.
+// lex says how '-' and '*' read, in this parse and in the definitions its
+// reductions parse; null means the current settings.
 int parseexpression(unitvalue *out, const char *text, const char **errmsg,
-                    int *errpos);
+                    int *errpos, const lexersettings *lex = nullptr);
 
 // A new counted value holding the unit 1, or null when MAXLIVEVALUES are alive.
 unitvalue *getnewunit();

@@ -80,11 +80,11 @@ int yylex(parsestate *state, tokenvalue *value) {
   }
   if (c == '-') {
     state->position++;
-    return settings.lexer.minus ? TOK_MINUS : TOK_PRODMINUS;
+    return state->lex->minus ? TOK_MINUS : TOK_PRODMINUS;
   }
   if (c == '*') {
     state->position++;
-    return settings.lexer.oldstar ? TOK_STARHIGH : TOK_STAR;
+    return state->lex->oldstar ? TOK_STARHIGH : TOK_STAR;
   }
   // The other one-character operators, in the order they are looked up.
   static const char operators[] = "/|+(),^~";

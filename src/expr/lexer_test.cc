@@ -19,7 +19,7 @@ namespace {
 // (so "m3" gives "unit:m,m,m").
 std::vector<std::string> tokens(const char *text) {
   std::vector<std::string> out;
-  parsestate state{text, 0, nullptr, ERR_SYNTAX};
+  parsestate state{text, &settings.lexer, 0, nullptr, ERR_SYNTAX};
   for (;;) {
     tokenvalue value;
     int token = yylex(&state, &value);

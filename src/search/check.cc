@@ -237,12 +237,13 @@ void checkunit(outputsink &out, const unitentry *unit, int verbose) {
     return;
   }
   // With '-' read the other way, a definition that uses it means another thing.
-  settings.lexer.minus = !settings.lexer.minus;
+  lexersettings otherreading = settings.lexer;
+  otherreading.minus = !otherreading.minus;
   unitvalue flipped;
-  bool differ = !reduces(&flipped, unit->name) ||
+  bool differ = parseexpression(&flipped, unit->name, nullptr, nullptr, &otherreading) ||
+                normalizeunit(&flipped, otherreading) ||
                 productsdiffer(value.numerator, flipped.numerator, skipnone) ||
                 productsdiffer(value.denominator, flipped.denominator, skipnone);
-  settings.lexer.minus = !settings.lexer.minus;
   if (differ)
     out.printf("'%s': replace '-' with '+-' for subtraction or '*' to multiply\n", unit->name);
   releaseunit(&flipped);

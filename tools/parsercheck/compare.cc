@@ -29,8 +29,8 @@
 #include "algebra/reduce.h"
 #include "algebra/unitvalue.h"
 #include "database/reader.h"
-#include "driver/session.h"
-#include "driver/settings.h"
+#include "expr/lexer.h"
+#include "core/settings.h"
 #include "expr/grammar.h"
 #include "output/numformat.h"
 #include "tools/parsercheck/checkparser.h"
@@ -133,9 +133,7 @@ static outcome runparse(parsefunction fn, const std::string &text) {
     if (err) {
       r.value = "reduction error " + std::to_string(err);
     } else {
-      char *shown = buildunitstr(&u);
-      r.value = shown;
-      free(shown);
+      r.value = buildunitstr(&u, settings.number.format);
     }
   }
   releaseunit(&u);
@@ -462,8 +460,8 @@ struct setting {
 };
 
 static void apply(const setting &s) {
-  settings.minus = s.minus;
-  settings.oldstar = s.oldstar;
+  settings.lexer.minus = s.minus;
+  settings.lexer.oldstar = s.oldstar;
   lastresultset = s.lastset;
 }
 

@@ -396,7 +396,7 @@ static void CHECKERROR(parsestate *, const char *) {}
 int CHECKENTRY(unitvalue *out, const char *text, const char **errmsg, int *errpos) {
   int startvalues = livevaluecount();
   resetunit(out);
-  parsestate state{text, 0, nullptr, ERR_SYNTAX};
+  parsestate state{text, &settings.lexer, 0, nullptr, ERR_SYNTAX};
   errno = 0;
   int err = CHECKPARSE(&state) ? state.errcode : 0;
   if (!err && errno) {
