@@ -69,14 +69,13 @@ bool iscommandword(const char *line, const char *word) {
 }
 
 void generalhelp() {
-  char *unitsfile = findunitsfile(SEARCH_QUIET);
-  FILE *out = openpager(HELPLINES + (unitsfile ? 2 : 0));
+  std::string unitsfile = findunitsfile(SEARCH_QUIET);
+  FILE *out = openpager(HELPLINES + (unitsfile.empty() ? 0 : 2));
   fprintf(out, HELPTEXT, progname, HAVE, HAVE, WANT, WANT, HAVE, WANT, HAVE, WANT, progname, HAVE,
           WANT, WANT, "?", HAVE, WANT);
-  if (unitsfile)
-    fprintf(out, "To learn about the available units look in '%s'\n\n", unitsfile);
+  if (!unitsfile.empty())
+    fprintf(out, "To learn about the available units look in '%s'\n\n", unitsfile.c_str());
   closepager(out);
-  free(unitsfile);
 }
 
 // Opens the data file at the definition of name in the pager.
@@ -380,10 +379,10 @@ int iscommand(char *line, const char *comment, promptsrecord *prompts) {
     return 1;
   }
   if (!strcmp(line, "info")) {
-    char *found;
+    std::string found;
     if (versioninfo(2, unitsfiles[0], &found)) {
       free(unitsfiles[0]);
-      unitsfiles[0] = found;
+      unitsfiles[0] = found.empty() ? nullptr : dupstr(found.c_str(), "(iscommand)");
     }
     return 1;
   }

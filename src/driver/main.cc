@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "algebra/reduce.h"
 #include "algebra/tables.h"
@@ -279,20 +280,22 @@ int main(int argc, char **argv) {
     definitionprefix = "";
 
   if (settings.run.nfiles == 0) {
-    char *mainfile = findunitsfile(SEARCH_REPORT);
-    if (!mainfile)
+    std::string mainfile = findunitsfile(SEARCH_REPORT);
+    if (mainfile.empty())
       exit(1);
     int exists;
-    unitsfiles[0] = mainfile;
-    unitsfiles[1] = personalfile("MYUNITSFILE", personalname, 0, &exists);
+    std::string personal = personalfile("MYUNITSFILE", personalname, 0, &exists);
+    unitsfiles[0] = dupstr(mainfile.c_str(), "(main)");
+    unitsfiles[1] = personal.empty() ? nullptr : dupstr(personal.c_str(), "(main)");
     unitsfiles[2] = nullptr;
   } else {
     for (int i = 0; i < settings.run.nfiles; i++)
       unitsfiles[i] = dupstr(settings.run.file[i], "(main)");
     unitsfiles[settings.run.nfiles] = nullptr;
   }
-  if (char *map = findlocalemap(SEARCH_REPORT, unitsfiles[0]))
-    remaplocale(map);
+  std::string map = findlocalemap(SEARCH_REPORT, unitsfiles[0]);
+  if (!map.empty())
+    remaplocale(map.c_str());
   if (settings.run.listunits)
     settings.run.quiet = 1;
 

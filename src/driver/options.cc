@@ -72,16 +72,15 @@ void usageerror() {
 }
 
 void showunitsfile() {
-  char *file = findunitsfile(SEARCH_QUIET);
-  if (file)
-    printf("%s\n", file);
+  std::string file = findunitsfile(SEARCH_QUIET);
+  if (!file.empty())
+    printf("%s\n", file.c_str());
   else
     printf("Units data file not found\n");
-  free(file);
 }
 
 void usage() {
-  char *unitsfile = findunitsfile(SEARCH_QUIET);
+  std::string unitsfile = findunitsfile(SEARCH_QUIET);
   FILE *out = openpager(USAGELINES);
   fprintf(out,
           "\nUsage: %s [options] ['from-unit' 'to-unit']\n\nOptions:\n"
@@ -118,14 +117,13 @@ void usage() {
           "    -V, --version        show the version and files; with -t the version only\n"
           "    -I, --info           show the version and where files are searched\n",
           progname, USAGEDIGITS, USAGEDIGITS, USAGETYPE);
-  if (unitsfile)
+  if (!unitsfile.empty())
     fprintf(out, "\nTo learn about the available units look in '%s'\n\n",
-            unitsfile);
+            unitsfile.c_str());
   else
     fprintf(out, "Units data file '%s' not found.\n\n", UNITSFILE_NAME);
   fprintf(out, "Please report bugs to the Quorvex authors.\n\n");
   closepager(out);
-  free(unitsfile);
 }
 
 // Drops the format an -o option gave.
@@ -142,10 +140,14 @@ static void addfile(const char *name) {
     exit(1);
   }
   char *file;
-  if (*name)
+  if (*name) {
     file = dupstr(name, "(processargs)");
-  else if (!(file = findunitsfile(SEARCH_REPORT)))
-    exit(1);  // the search has said why
+  } else {
+    std::string found = findunitsfile(SEARCH_REPORT);
+    if (found.empty())
+      exit(1);  // the search has said why
+    file = dupstr(found.c_str(), "(processargs)");
+  }
   settings.run.file[settings.run.nfiles++] = file;
   settings.run.file[settings.run.nfiles] = nullptr;
 }
@@ -291,9 +293,8 @@ int processargs(int argc, char **argv, char **havetext, char **wanttext) {
     setdigits(digitstext);
   // -l has already cut the locale name at its '.', through setlocalename.
   if (wantreport) {
-    char *found;
-    if (versioninfo(settings.display.verbose, unitsfiles[0], &found))
-      free(found);
+    std::string found;
+    versioninfo(settings.display.verbose, unitsfiles[0], &found);
     exit(0);
   }
   if (settings.run.units)

@@ -36,18 +36,18 @@ static void showvariable(const char *name) {
 }
 
 // The main data file search, traced; its result is the first data file that
-// the report's locale map search looks beside.  A new heap string, or null.
-static char *showunitsfilesearch() {
+// the report's locale map search looks beside ("" for none).
+static std::string showunitsfilesearch() {
   showvariable("UNITSFILE");
   const char *env = getenv("UNITSFILE");
   errno = 0;
-  char *file = findunitsfile(SEARCH_TRACE);
+  std::string file = findunitsfile(SEARCH_TRACE);
   int err = errno;
-  if (file) {
+  if (!file.empty()) {
     if (isset(env))
-      printf("Units data file is '%s'\n", file);
+      printf("Units data file is '%s'\n", file.c_str());
     else
-      printf("Found data file '%s'\n", file);
+      printf("Found data file '%s'\n", file.c_str());
   } else if (err == 0 || !isset(env)) {
     printf("*** Units data file not found ***\n");
   } else {
@@ -60,13 +60,13 @@ static void showpersonalfile() {
   printf("\n");
   showvariable("MYUNITSFILE");
   int exists;
-  char *file = personalfile("MYUNITSFILE", personalname, 1, &exists);
+  std::string file = personalfile("MYUNITSFILE", personalname, 1, &exists);
   int err = errno;
-  if (!file) {
+  if (file.empty()) {
     printf("Personal units data file not found: no home directory\n");
     return;
   }
-  printf("Personal units data file is '%s'\n", file);
+  printf("Personal units data file is '%s'\n", file.c_str());
   if (!exists) {
     int byvariable = isset(getenv("MYUNITSFILE"));
     if (homeerror && !byvariable)
@@ -76,7 +76,6 @@ static void showpersonalfile() {
     else
       printf("  (File invalid: %s)\n", strerror(err));
   }
-  free(file);
 }
 
 static void showlocalemapsearch(const char *firstdatafile) {
@@ -84,15 +83,14 @@ static void showlocalemapsearch(const char *firstdatafile) {
   showvariable("UNITSLOCALEMAP");
   printf("Default locale map is '%s';\n  %s will search for this file\n",
          LOCALEMAP_NAME, progname);
-  char *map = findlocalemap(SEARCH_TRACE, firstdatafile);
-  if (map)
-    printf("Found locale map '%s'\n", map);
+  std::string map = findlocalemap(SEARCH_TRACE, firstdatafile);
+  if (!map.empty())
+    printf("Found locale map '%s'\n", map.c_str());
   else
     printf("*** Locale map not found ***\n");
-  free(map);
 }
 
-int versioninfo(int verbose, const char *firstdatafile, char **found) {
+int versioninfo(int verbose, const char *firstdatafile, std::string *found) {
   if (verbose == 0) {
     printf("Quorvex version %s\n", VERSION);
     return 0;
@@ -101,11 +99,10 @@ int versioninfo(int verbose, const char *firstdatafile, char **found) {
          "with UTF-8", utf8active ? "" : " (disabled)", localename);
   // The name before and after the map; at the info command the name has
   // been mapped already and goes through the map once more.
-  char *map = findlocalemap(0, firstdatafile);
-  if (map) {
-    remaplocale(map);
+  std::string map = findlocalemap(0, firstdatafile);
+  if (!map.empty()) {
+    remaplocale(map.c_str());
     printf(" (%s)", localename);
-    free(map);
   }
   printf("\n");
   if (!utf8active)
@@ -128,7 +125,7 @@ int versioninfo(int verbose, const char *firstdatafile, char **found) {
     else
       printf("\nHome directory is '%s'\n", homedir);
     showpersonalfile();
-    showlocalemapsearch(*found);
+    showlocalemapsearch(found->empty() ? nullptr : found->c_str());
   }
   printf("\n%s\n\n", NOTICE);
   return verbose == 2;

@@ -128,9 +128,8 @@ class reportfixture : public ::testing::Test {
 
   std::string report(int verbose) {
     testing::internal::CaptureStdout();
-    char *found = nullptr;
-    foundfile = versioninfo(verbose, unitsfiles[0], &found) && found ? found : "";
-    free(found);
+    std::string found;
+    foundfile = versioninfo(verbose, unitsfiles[0], &found) ? found : "";
     return testing::internal::GetCapturedStdout();
   }
 

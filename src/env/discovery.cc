@@ -115,11 +115,11 @@ void getdatadir() {
   free(dir);
 }
 
-char *findunitsfile(int mode) {
+std::string findunitsfile(int mode) {
   const char *env = getenv("UNITSFILE");
   if (env && *env) {
     if (canopen(env))
-      return dupstr(env, "(findunitsfile)");
+      return env;
     int err = errno;
     if (mode == SEARCH_REPORT) {
       fprintf(stderr,
@@ -128,7 +128,7 @@ char *findunitsfile(int mode) {
               progname, env);
       reporterror(err);
     }
-    return nullptr;
+    return "";
   }
   if (!progdir) {
     int err = errno;
@@ -139,26 +139,24 @@ char *findunitsfile(int mode) {
               progname, UNITSFILE_NAME);
       reporterror(err);
     }
-    return nullptr;
+    return "";
   }
-  char *candidate = joinpath(progdir, UNITSFILE_NAME, "", "(findunitsfile)");
-  if (canopen(candidate))
+  std::string candidate = std::string(progdir) + UNITSFILE_NAME;
+  if (canopen(candidate.c_str()))
     return candidate;
   if (mode == SEARCH_TRACE)
-    searchtrace(errno, candidate);
-  free(candidate);
+    searchtrace(errno, candidate.c_str());
   if (datadir) {
-    candidate = joinpath(datadir, "/", UNITSFILE_NAME, "(findunitsfile)");
-    if (canopen(candidate))
+    candidate = std::string(datadir) + "/" + UNITSFILE_NAME;
+    if (canopen(candidate.c_str()))
       return candidate;
     if (mode == SEARCH_TRACE)
-      searchtrace(errno, candidate);
-    free(candidate);
+      searchtrace(errno, candidate.c_str());
   }
   if (mode == SEARCH_REPORT)
     fprintf(stderr, "%s: cannot find units file '%s'\n", progname,
             UNITSFILE_NAME);
-  return nullptr;
+  return "";
 }
 
 static int isset(const char *value) {
@@ -196,14 +194,14 @@ char *findhome(char **error) {
   return dir;
 }
 
-char *personalfile(const char *envname, const char *filename,
-                   int returnmissing, int *exists) {
+std::string personalfile(const char *envname, const char *filename,
+                         int returnmissing, int *exists) {
   int opened = 0;
-  char *result = nullptr;
+  std::string result;
   const char *env = envname ? getenv(envname) : nullptr;
   if (isset(env)) {
     if ((opened = canopen(env)) || returnmissing)
-      result = dupstr(env, "(personalfile)");
+      result = env;
     else {
       int err = errno;
       fprintf(stderr,
@@ -214,16 +212,15 @@ char *personalfile(const char *envname, const char *filename,
     }
   } else if (homedir && *homedir) {
     const char *separator = strcmp(homedir, "/") ? "/" : "";
-    char *path = joinpath(homedir, separator, filename, "(personalfile)");
-    if ((opened = canopen(path)) || returnmissing)
+    std::string path = std::string(homedir) + separator + filename;
+    if ((opened = canopen(path.c_str())) || returnmissing)
       result = path;
     else {
       int err = errno;
       if (err == EACCES || err == EISDIR) {
-        fprintf(stderr, "%s: cannot open file '%s': ", progname, path);
+        fprintf(stderr, "%s: cannot open file '%s': ", progname, path.c_str());
         reporterror(err);
       }
-      free(path);
     }
   }
   if (exists)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 enum {
   SEARCH_QUIET = -2,   // no messages
@@ -36,13 +37,14 @@ char *getprogdir(const char *argv0, char **path);
 // Sets datadir from progdir.
 void getdatadir();
 
-// The path of the main data file, or null.
-char *findunitsfile(int mode);
+// The path of the main data file, or "" when there is none.
+std::string findunitsfile(int mode);
 
 // The home directory, or null; may set *error.
 char *findhome(char **error);
 
-// The personal units file, or null; *exists becomes 1 only when it opened.
-// With returnmissing set the path is returned even when it cannot be opened.
-char *personalfile(const char *envname, const char *filename,
-                   int returnmissing, int *exists);
+// The personal units file, or "" when there is none; *exists becomes 1 only
+// when it opened.  With returnmissing set the path is returned even when it
+// cannot be opened.
+std::string personalfile(const char *envname, const char *filename,
+                         int returnmissing, int *exists);

@@ -120,12 +120,11 @@ outcome runsearch(int mode) {
   outcome r;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  char *path = findunitsfile(mode);
+  std::string path = findunitsfile(mode);
   r.out = testing::internal::GetCapturedStdout();
   r.err = testing::internal::GetCapturedStderr();
-  r.path = path ? path : "(none)";
+  r.path = !path.empty() ? path : "(none)";
   r.exists = 0;  // not reported by this search
-  free(path);
   return r;
 }
 
@@ -134,11 +133,10 @@ outcome runpersonal(const char *envname, int returnmissing) {
   r.exists = -1;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  char *path = personalfile(envname, personalname, returnmissing, &r.exists);
+  std::string path = personalfile(envname, personalname, returnmissing, &r.exists);
   r.out = testing::internal::GetCapturedStdout();
   r.err = testing::internal::GetCapturedStderr();
-  r.path = path ? path : "(none)";
-  free(path);
+  r.path = !path.empty() ? path : "(none)";
   return r;
 }
 
@@ -241,8 +239,7 @@ TEST_F(unitsfilesearch, environmentvariable) {
 TEST_F(unitsfilesearch, noprogramdirectory) {
   testing::internal::CaptureStderr();
   errno = ENOENT;
-  char *path = findunitsfile(SEARCH_REPORT);
-  EXPECT_EQ(nullptr, path);
+  EXPECT_EQ("", findunitsfile(SEARCH_REPORT));
   EXPECT_EQ("quorvex: cannot open units file 'definitions.units' and cannot "
             "find program directory.\nNo such file or directory\n",
             testing::internal::GetCapturedStderr());

@@ -16,17 +16,6 @@ const char *const LOCALEMAP_NAME = "locale_map.txt";
 // The longest map line used; the rest of a longer line is ignored.
 static const int MAXMAPLINE = 79;
 
-// A new text of the first dirlen bytes of dir, sep and LOCALEMAP_NAME.
-static char *mapcandidate(const char *dir, size_t dirlen, const char *sep) {
-  size_t seplen = strlen(sep), namelen = strlen(LOCALEMAP_NAME);
-  char *path = static_cast<char *>(
-      mustalloc(dirlen + seplen + namelen + 1, "(findlocalemap)"));
-  memcpy(path, dir, dirlen);
-  memcpy(path + dirlen, sep, seplen);
-  memcpy(path + dirlen + seplen, LOCALEMAP_NAME, namelen + 1);
-  return path;
-}
-
 // 1 when candidate opens; otherwise traces it in trace mode and returns 0.
 static int trycandidate(const char *candidate, int mode) {
   if (canopen(candidate))
@@ -36,11 +25,11 @@ static int trycandidate(const char *candidate, int mode) {
   return 0;
 }
 
-char *findlocalemap(int mode, const char *firstdatafile) {
+std::string findlocalemap(int mode, const char *firstdatafile) {
   const char *env = getenv("UNITSLOCALEMAP");
   if (env && *env) {
     if (canopen(env))
-      return dupstr(env, "(findlocalemap)");
+      return env;
     int err = errno;
     if (mode == SEARCH_REPORT) {
       fprintf(stderr,
@@ -49,11 +38,11 @@ char *findlocalemap(int mode, const char *firstdatafile) {
               progname, env);
       fprintf(stderr, "%s\n", strerror(err));
     }
-    return nullptr;
+    return "";
   }
 
   if (canopen(LOCALEMAP_NAME))
-    return dupstr(LOCALEMAP_NAME, "(findlocalemap)");
+    return LOCALEMAP_NAME;
 
   if (!progdir) {
     if (mode == SEARCH_REPORT) {
@@ -61,32 +50,27 @@ char *findlocalemap(int mode, const char *firstdatafile) {
               progname);
       exit(1);
     }
-    return nullptr;
+    return "";
   }
 
-  char *candidate = mapcandidate(progdir, strlen(progdir), "");
-  if (trycandidate(candidate, mode))
+  std::string candidate = std::string(progdir) + LOCALEMAP_NAME;
+  if (trycandidate(candidate.c_str(), mode))
     return candidate;
-  free(candidate);
   if (!datadir)
-    return nullptr;
+    return "";
 
-  char *indatadir = mapcandidate(datadir, strlen(datadir), "/");
-  if (trycandidate(indatadir, mode))
+  std::string indatadir = std::string(datadir) + "/" + LOCALEMAP_NAME;
+  if (trycandidate(indatadir.c_str(), mode))
     return indatadir;
   // Beside the first data file, unless that is the data directory again.
-  char *found = nullptr;
   if (firstdatafile) {
     const char *slash = strrchr(firstdatafile, '/');
     size_t dirlen = slash ? slash - firstdatafile + 1 : 0;
-    candidate = mapcandidate(firstdatafile, dirlen, "");
-    if (strcmp(candidate, indatadir) != 0 && trycandidate(candidate, mode))
-      found = candidate;
-    else
-      free(candidate);
+    candidate = std::string(firstdatafile, dirlen) + LOCALEMAP_NAME;
+    if (candidate != indatadir && trycandidate(candidate.c_str(), mode))
+      return candidate;
   }
-  free(indatadir);
-  return found;
+  return "";
 }
 
 // Reads one line of at most MAXMAPLINE characters into line (which has room

@@ -80,10 +80,9 @@ class localemapfixture : public ::testing::Test {
   found find(int mode) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    char *path = findlocalemap(mode, firstfile);
-    found result{path ? path : "", testing::internal::GetCapturedStdout(),
+    std::string path = findlocalemap(mode, firstfile);
+    found result{path, testing::internal::GetCapturedStdout(),
                  testing::internal::GetCapturedStderr()};
-    free(path);
     return result;
   }
 
