@@ -35,63 +35,46 @@ static const char *keepfilename(const char *filename) {
   return copy->name;
 }
 
-// fgets that turns a "\r\n" line end into "\n", also when the buffer
-// filled up just after the carriage return.
-static char *readphysical(char *buffer, int size, FILE *stream) {
-  if (!fgets(buffer, size, stream))
-    return nullptr;
-  size_t len = strlen(buffer);
-  if (len >= 2 && buffer[len - 2] == '\r' && buffer[len - 1] == '\n') {
-    buffer[len - 2] = '\n';
-    buffer[len - 1] = 0;
-  } else if (len >= 1 && buffer[len - 1] == '\r') {
-    int next = getc(stream);
-    if (next == '\n')
-      buffer[len - 1] = '\n';
-    else if (next != EOF)
-      ungetc(next, stream);
-  }
-  return buffer;
-}
-
-char *readlogicalline(char *buffer, int size, FILE *stream, int *linenum) {
-  if (!readphysical(buffer, size, stream))
-    return nullptr;
-  (*linenum)++;
-  size_t len = strlen(buffer);
-  while (len >= 2 && buffer[len - 2] == '\\' && buffer[len - 1] == '\n') {
-    (*linenum)++;
-    len -= 2;
-    buffer[len] = 0;
-    if (len >= static_cast<size_t>(size) - 1)
-      return buffer;
-    if (!readphysical(buffer + len, static_cast<int>(size - len), stream))
-      return buffer;
-    len = strlen(buffer);
-  }
-  // The buffer filled up just after a backslash: hand it back to the stream
-  // so that the next read sees it together with its newline.
-  if (len >= 1 && len == static_cast<size_t>(size) - 1 && buffer[len - 1] == '\\') {
-    ungetc('\\', stream);
-    buffer[len - 1] = 0;
-  }
-  return buffer;
-}
-
-char *readwholeline(char **buffer, int *size, FILE *stream, int *linenum) {
-  if (!*buffer)
-    growbuffer(buffer, size);
-  if (!readlogicalline(*buffer, *size, stream, linenum))
-    return nullptr;
-  size_t len = strlen(*buffer);
-  while ((len == 0 || (*buffer)[len - 1] != '\n') && !feof(stream)) {
-    growbuffer(buffer, size);
-    if (!readlogicalline(*buffer + len, static_cast<int>(*size - len), stream, linenum))
+// Appends one physical line, its newline included, to line; "\r\n" becomes
+// "\n".  false when nothing was left to read.  Stops reading once line holds
+// MAXLINELENGTH bytes, and *toolong tells.
+static bool readphysical(FILE *stream, std::string &line, bool *toolong) {
+  int c = getc_unlocked(stream);
+  if (c == EOF)
+    return false;
+  for (; c != EOF; c = getc_unlocked(stream)) {
+    if (c == '\r') {
+      int next = getc_unlocked(stream);
+      if (next == '\n') {
+        c = '\n';
+      } else if (next != EOF) {
+        ungetc(next, stream);
+      }
+    }
+    line += static_cast<char>(c);
+    if (c == '\n')
       break;
-    (*linenum)--;
-    len = strlen(*buffer);
+    if (line.size() >= MAXLINELENGTH) {
+      *toolong = true;
+      break;
+    }
   }
-  return *buffer;
+  return true;
+}
+
+linestatus readlogicalline(FILE *stream, std::string &line, int *linenum) {
+  line.clear();
+  bool toolong = false;
+  if (!readphysical(stream, line, &toolong))
+    return LINE_END;
+  (*linenum)++;
+  while (!toolong && line.size() >= 2 && line[line.size() - 2] == '\\' && line.back() == '\n') {
+    (*linenum)++;
+    line.resize(line.size() - 2);
+    if (!readphysical(stream, line, &toolong))
+      break;
+  }
+  return toolong ? LINE_TOOLONG : LINE_READ;
 }
 
 namespace {
@@ -395,8 +378,7 @@ int readunits(const char *filename, FILE *errfile, int *unitcount, int *prefixco
               strerror(saved));
     return ERR_FILEOPEN;
   }
-  char *buffer = nullptr;
-  int size = 0;
+  std::string buffer;
   readstate st;
   st.file = keepfilename(filename);
   st.errfile = errfile;
@@ -405,11 +387,24 @@ int readunits(const char *filename, FILE *errfile, int *unitcount, int *prefixco
   st.funccount = funccount;
   st.depth = depth;
   int result = 0;
-  while (readwholeline(&buffer, &size, stream, &st.line))
-    if ((result = processline(st, buffer)) != 0)
+  linestatus status;
+  while ((status = readlogicalline(stream, buffer, &st.line)) != LINE_END) {
+    if (status == LINE_TOOLONG) {
+      // Nothing sensible is that long, and a stream without line ends (a
+      // device, say) would otherwise never end.
+      st.report("%s: line %d of '%s' is longer than %zu bytes; the rest of the file is not read\n",
+                progname, st.line, st.file, MAXLINELENGTH);
       break;
+    }
+    if (buffer.find('\0') != std::string::npos) {
+      st.report("%s: NUL character on line %d of '%s'; the line is ignored\n", progname, st.line,
+                st.file);
+      continue;
+    }
+    if ((result = processline(st, &buffer[0])) != 0)
+      break;
+  }
   fclose(stream);
-  free(buffer);
   if (result)
     return result;
   if (unitcount)

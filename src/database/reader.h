@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 const int MAXINCLUDEDEPTH = 5;
 
@@ -15,10 +16,15 @@ extern char *promptprefix;
 int readunits(const char *filename, FILE *errfile, int *unitcount,
               int *prefixcount, int *funccount, int depth);
 
-// Reads one logical line (backslash-newline joins lines) into buffer of size
-// bytes, adding the physical lines read to *linenum.  Null at end of input.
-char *readlogicalline(char *buffer, int size, FILE *stream, int *linenum);
+// A logical line may hold at most this many bytes.
+const size_t MAXLINELENGTH = 64 * 1024 * 1024;
 
-// readlogicalline into a heap buffer that grows by 100 bytes until the whole
-// line fits; a continued read of one physical line counts once.
-char *readwholeline(char **buffer, int *size, FILE *stream, int *linenum);
+enum linestatus { LINE_READ, LINE_END, LINE_TOOLONG };
+
+// Reads one logical line into line: physical lines joined where one ends in
+// a backslash and a newline (both removed), "\r\n" read as "\n", the final
+// newline kept, NUL bytes kept as they are.  Adds the physical lines read to
+// *linenum.  LINE_END when the stream ended before anything was read;
+// LINE_TOOLONG when the line reached MAXLINELENGTH bytes: line holds them,
+// and the rest of that physical line is still to be read.
+linestatus readlogicalline(FILE *stream, std::string &line, int *linenum);

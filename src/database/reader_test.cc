@@ -109,63 +109,49 @@ void inutf8mode(const std::function<void()> &fn) {
 
 TEST(readerlines, joinsbackslashnewline) {
   static const struct {
-    const char *input;
-    int size;
+    std::string input;
     std::vector<std::string> lines;  // what successive calls return
     std::vector<int> numbers;        // the line counter after each call
   } cases[] = {
-      {"ab\\\ncd\nef", 100, {"abcd\n", "ef"}, {2, 3}},
-      {"a\\\n\\\nb\n", 100, {"ab\n"}, {3}},
-      {"ab\\\r\ncd\r\n", 100, {"abcd\n"}, {2}},
-      {"a\\b\n", 100, {"a\\b\n"}, {1}},  // only a backslash before the newline joins
-      // The buffer fills just after the backslash: it goes back to the
-      // stream and joins on the next call, which reads two physical lines.
-      {"abc\\\nde\n", 5, {"abc", "de\n"}, {1, 3}},
+      {"ab\\\ncd\nef", {"abcd\n", "ef"}, {2, 3}},
+      {"a\\\n\\\nb\n", {"ab\n"}, {3}},
+      {"ab\\\r\ncd\r\n", {"abcd\n"}, {2}},
+      {"a\\b\n", {"a\\b\n"}, {1}},  // only a backslash before the newline joins
+      {"abc\\\nde\nlast\n", {"abcde\n", "last\n"}, {2, 3}},
+      {"ab\\\ncdefgh\\\nij\n", {"abcdefghij\n"}, {3}},
+      {"x\\", {"x\\"}, {1}},                    // a backslash at the very end stays
+      {std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}, {1}},  // NUL bytes are kept
+      {"cr\rin\n", {"cr\rin\n"}, {1}},            // a lone carriage return stays
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.input);
     std::string input = c.input;
     FILE *stream = fmemopen(&input[0], input.size(), "r");
-    std::vector<char> buffer(c.size);
+    std::string text;
     int line = 0;
     for (size_t i = 0; i < c.lines.size(); i++) {
-      ASSERT_NE(nullptr, readlogicalline(buffer.data(), c.size, stream, &line));
-      EXPECT_EQ(c.lines[i], buffer.data());
+      ASSERT_EQ(LINE_READ, readlogicalline(stream, text, &line));
+      EXPECT_EQ(c.lines[i], text);
       EXPECT_EQ(c.numbers[i], line);
     }
-    EXPECT_EQ(nullptr, readlogicalline(buffer.data(), c.size, stream, &line));
+    EXPECT_EQ(LINE_END, readlogicalline(stream, text, &line));
     EXPECT_EQ(c.numbers.back(), line);
     fclose(stream);
   }
 }
 
-TEST(readerlines, wholelinegrowsthebuffer) {
-  static const struct {
-    const char *input;
-    std::vector<std::string> lines;
-    std::vector<int> numbers;
-  } cases[] = {
-      {"abcdefghij\n", {"abcdefghij\n"}, {1}},
-      {"abc\\\nde\nlast\n", {"abcde\n", "last\n"}, {2, 3}},
-      {"a\\\nbcdefgh\nx\n", {"abcdefgh\n", "x\n"}, {2, 3}},
-      {"ab\\\ncdefgh\\\nij\n", {"abcdefghij\n"}, {3}},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.input);
-    std::string input = c.input;
-    FILE *stream = fmemopen(&input[0], input.size(), "r");
-    int size = 5;  // small, so that every line needs the buffer to grow
-    char *buffer = static_cast<char *>(malloc(size));
-    int line = 0;
-    for (size_t i = 0; i < c.lines.size(); i++) {
-      ASSERT_NE(nullptr, readwholeline(&buffer, &size, stream, &line));
-      EXPECT_EQ(c.lines[i], buffer);
-      EXPECT_EQ(c.numbers[i], line);
-    }
-    EXPECT_EQ(nullptr, readwholeline(&buffer, &size, stream, &line));
-    free(buffer);
-    fclose(stream);
-  }
+// A line without end (a device of zeros, say) stops at the limit and leaves
+// the rest unread, in time linear in its length.
+TEST(readerlines, overlonglinestops) {
+  std::string input(MAXLINELENGTH + 10, 'x');
+  FILE *stream = fmemopen(&input[0], input.size(), "r");
+  std::string text;
+  int line = 0;
+  EXPECT_EQ(LINE_TOOLONG, readlogicalline(stream, text, &line));
+  EXPECT_EQ(MAXLINELENGTH, text.size());
+  EXPECT_EQ(LINE_READ, readlogicalline(stream, text, &line));
+  EXPECT_EQ("xxxxxxxxxx", text);
+  fclose(stream);
 }
 
 TEST_F(reader, preparesdefinitionlines) {

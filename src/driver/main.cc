@@ -36,19 +36,25 @@ unitvalue wantunit;
 promptsrecord prompts;
 
 // One typed line after clean-up: the text, its comment and how many
-// blanks were removed from its front.
+// blanks were removed from its front.  text points into buffer; comment is
+// null or points into commenttext, so that it survives a change of buffer.
 struct typedline {
-  char *buffer = nullptr;
-  int size = 0;
+  std::string buffer;
   char *text = nullptr;
+  std::string commenttext;
   const char *comment = nullptr;
   int leading = 0;
 };
 
+// Typed control characters, NUL among them, act as spaces.
+void replacecontrols(char *text, size_t len) {
+  for (size_t i = 0; i < len; i++)
+    if ((text[i] >= 0 && text[i] <= 31) || text[i] == 127)
+      text[i] = ' ';
+}
+
 void replacecontrols(char *text) {
-  for (char *p = text; *p; p++)
-    if ((*p >= 1 && *p <= 31) || *p == 127)
-      *p = ' ';
+  replacecontrols(text, strlen(text));
 }
 
 [[noreturn]] void endofinput() {
@@ -57,30 +63,46 @@ void replacecontrols(char *text) {
   exit(0);
 }
 
-// Prompts and reads one line, repeating the prompt after invalid UTF-8.
-// Ends the program at end of input.
+// Reads and drops the rest of a physical line.
+void skipline(FILE *stream) {
+  int c;
+  while ((c = getc_unlocked(stream)) != EOF && c != '\n')
+    ;
+}
+
+// Prompts and reads one line, repeating the prompt after invalid UTF-8 or a
+// line too long to keep.  Ends the program at end of input.
 void readtyped(typedline *line, const char *prompt) {
   for (;;) {
     fputs(prompt, stdout);
     int linenum = 0;
-    if (!readwholeline(&line->buffer, &line->size, stdin, &linenum))
+    linestatus status = readlogicalline(stdin, line->buffer, &linenum);
+    if (status == LINE_END)
       endofinput();
-    replacecontrols(line->buffer);
-    if (strwidth(line->buffer) < 0) {
+    if (status == LINE_TOOLONG) {
+      skipline(stdin);
+      printf("Error: line longer than %zu bytes\n", MAXLINELENGTH);
+      continue;
+    }
+    replacecontrols(&line->buffer[0], line->buffer.size());
+    if (strwidth(line->buffer.c_str()) < 0) {
       printf("Error: %s\n", "invalid/nonprinting UTF-8");
       continue;
     }
     break;
   }
-  normalizeoperators(line->buffer);
+  char *text = &line->buffer[0];
+  normalizeoperators(text);
   line->comment = nullptr;
-  if (char *hash = strchr(line->buffer, '#')) {
+  if (char *hash = strchr(text, '#')) {
     *hash = 0;
-    line->comment = hash + 1;
+    line->commenttext = hash + 1;
+    line->comment = line->commenttext.c_str();
   }
-  line->leading = static_cast<int>(strspn(line->buffer, " "));
-  trimspaces(line->buffer);
-  line->text = line->buffer;
+  line->leading = static_cast<int>(strspn(text, " "));
+  trimspaces(text);
+  line->buffer.resize(strlen(text));
+  line->text = &line->buffer[0];
 }
 
 // The "To:   " log line: runs of spaces are written as one space.
@@ -163,9 +185,9 @@ funcentry *namedfunction(char *text, int *inverse) {
       }
       if (iscommand(want.text, want.comment, &prompts) || commentlogged)
         continue;
-      if (replacealias(&want.buffer, &want.size))
+      if (replacealias(want.buffer))
         continue;
-      want.text = want.buffer;
+      want.text = &want.buffer[0];
       wantfn = findfunction(want.text);
       if (wantfn)
         break;
@@ -236,8 +258,10 @@ void prepareargument(char *text) {
     showdefinition(out, havetext, &haveunit);
     exit(0);
   }
-  if (replacealias(&wanttext, nullptr))
+  std::string want = wanttext;
+  if (replacealias(want))
     exit(1);
+  wanttext = &want[0];
   if (funcentry *fn = findfunction(wanttext))
     exit(convertbyfunction(out, havetext, &haveunit, fn) ? 1 : 0);
   bool list = settings.display.unitlists && strchr(wanttext, ';');

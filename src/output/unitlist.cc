@@ -106,32 +106,21 @@ int validateunitlist(char *list, int col) {
   }
 }
 
-int replacealias(char **text, int *size) {
-  if (!*text)
+int replacealias(std::string &text) {
+  size_t start = text.find_first_not_of(' ');
+  size_t end = text.find_last_not_of(' ');
+  text = start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
+  if (text.empty())
     return 0;
-  trimspaces(*text);
-  if (!**text)
-    return 0;
-  const unitlistentry *entry = findunitlist(*text);
+  const unitlistentry *entry = findunitlist(text);
   if (!entry)
     return 0;
-  char *check = dupstr(entry->definition, "(replacealias)");
-  int bad = validateunitlist(check, SILENTCHECK);
-  free(check);
-  if (bad) {
+  std::string check = entry->definition;
+  if (validateunitlist(&check[0], SILENTCHECK)) {
     puts("Unit list definition contains errors.");
     return 1;
   }
-  size_t len = strlen(entry->definition);
-  if (size) {
-    while (static_cast<size_t>(*size) <= len)
-      growbuffer(text, size);
-    strcpy(*text, entry->definition);
-  } else {
-    char *copy = dupstr(entry->definition, "(replacealias)");
-    free(*text);
-    *text = copy;
-  }
+  text = entry->definition;
   return 0;
 }
 

@@ -4,6 +4,8 @@
 #include "algebra/unitvalue.h"
 #include "output/sink.h"
 
+#include <string>
+
 struct unitlistentry;
 
 // Caret column that makes validateunitlist silent.
@@ -13,10 +15,9 @@ const int SILENTCHECK = -2;
 // SILENTCHECK).
 int validateunitlist(char *list, int col);
 
-// Trims *text; a unit-list name is replaced by the list's definition (in the
-// caller's buffer of *size bytes when size is given).  1 when that
-// definition holds errors.
-int replacealias(char **text, int *size);
+// Trims text; a unit-list name is replaced by the list's definition.  1
+// (after a message) when that definition holds errors.
+int replacealias(std::string &text);
 
 // Shows have as a sum over the list's units; 0, or 1 after an error display.
 int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char *list);
