@@ -275,6 +275,7 @@ void prepareargument(char *text) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  installnewhandler();
   setdefaults();
   progname = getprogramname(argv[0]);
   progdir = getprogdir(argv[0], &progpath);

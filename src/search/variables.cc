@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "algebra/tables.h"
 #include "common/alloc.h"
@@ -15,10 +16,10 @@
 // The definition text of a reduced value: the factor with 17 significant
 // digits, then each run of equal names with its power, the denominator
 // after "/ ".
-static char *valuetext(const unitvalue *u) {
-  char *text = nullptr;
-  size_t size = 0;
-  bufprintf(&text, &size, "%.*g ", 17, u->factor);
+static std::string valuetext(const unitvalue *u) {
+  char factor[40];
+  snprintf(factor, sizeof factor, "%.*g ", 17, u->factor);
+  std::string text = factor;
   for (int which = 0; which < 2; which++) {
     const unitname *product = which ? u->denominator : u->numerator;
     bool opened = false;
@@ -28,7 +29,7 @@ static char *valuetext(const unitvalue *u) {
         continue;
       }
       if (which && !opened) {
-        bufprintf(&text, &size, "/ ");
+        text += "/ ";
         opened = true;
       }
       int run = 1;
@@ -40,10 +41,10 @@ static char *valuetext(const unitvalue *u) {
           break;
         run++;
       }
+      text += product[i];
       if (run > 1)
-        bufprintf(&text, &size, "%s^%d ", product[i], run);
-      else
-        bufprintf(&text, &size, "%s ", product[i]);
+        text += "^" + std::to_string(run);
+      text += ' ';
       i = next;
     }
   }
@@ -55,20 +56,19 @@ int definevariable(char *line, int col) {
   if (!equals || (equals > line && (equals[-1] == '<' || equals[-1] == '>')) ||
       equals[1] == '=')
     return 0;
-  char *whole = dupstr(line, "(definevariable)");
+  std::string whole = line;
   *equals = 0;
   char *value = equals + 1;
   unitvalue computed;
   resetunit(&computed);
   if (evaluateinput(&computed, value, col + static_cast<int>(value - line))) {
     releaseunit(&computed);
-    free(whole);
     return 1;
   }
   size_t namelen = strlen(line);
   bool fixed = namelen > 0 && line[namelen - 1] == ':';
-  char *definition;
-  char *previous = nullptr;
+  std::string definition;
+  const char *previous = nullptr;  // interned, so it outlives a redefinition
   if (fixed) {
     line[namelen - 1] = 0;
     definition = valuetext(&computed);
@@ -76,30 +76,28 @@ int definevariable(char *line, int col) {
   } else {
     trimspaces(line);
     if (const unitentry *entry = findunit(line))
-      previous = dupstr(entry->definition, "(definevariable)");
-    definition = dupstr(value, "(definevariable)");
+      previous = entry->definition;
+    definition = value;
   }
   releaseunit(&computed);
-  trimspaces(definition);
+  trimspaces(&definition[0]);
+  definition.resize(strlen(definition.c_str()));
   int count = 0;
-  if (line[0] != '_' || newunit(line, definition, &count, 0, nullptr, nullptr, 1, 1)) {
+  if (line[0] != '_' || newunit(line, definition.c_str(), &count, 0, nullptr, nullptr, 1, 1)) {
     printf("Invalid variable name: %s\n", line);
   } else if (fixed) {
     if (logfile)
-      fprintf(logfile, "Var:  %s\n", whole);
+      fprintf(logfile, "Var:  %s\n", whole.c_str());
   } else {
     unitvalue check;
     resetunit(&check);
     if (!evaluateinput(&check, line, -1)) {
       if (logfile)
-        fprintf(logfile, "Var:  %s\n", whole);
+        fprintf(logfile, "Var:  %s\n", whole.c_str());
     } else if (previous) {
       newunit(line, previous, &count, 0, nullptr, nullptr, 1, 1);
     }
     releaseunit(&check);
   }
-  free(previous);
-  free(definition);
-  free(whole);
   return 1;
 }
