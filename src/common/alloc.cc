@@ -8,8 +8,12 @@
 
 const char *progname = "quorvex";
 
-void allocationfailure(const char *tag) {
+void reportallocationfailure(const char *tag) {
   fprintf(stderr, "%s: memory allocation error %s\n", progname, tag);
+}
+
+void allocationfailure(const char *tag) {
+  reportallocationfailure(tag);
   exit(1);
 }
 

@@ -10,7 +10,10 @@
 // The program name that begins most diagnostics; main sets it at start-up.
 extern const char *progname;
 
-// Prints "<progname>: memory allocation error <tag>" and exits with status 1.
+// Prints "<progname>: memory allocation error <tag>" on standard error.
+void reportallocationfailure(const char *tag);
+
+// reportallocationfailure, then exit with status 1.
 [[noreturn]] void allocationfailure(const char *tag);
 
 // Makes a failing new (and so every std::string and std::vector) end the

@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
 #include "common/intern.h"
+#include "database/claim.h"
 #include "database/diagnostics.h"
 #include "core/settings.h"
 
@@ -81,17 +83,14 @@ int newunit(const char *name, const char *definition, int *count, int line,
                   file, errormessages[ERR_DIGITSUFFIX]);
   if (checkunitname(name, line, file, errfile))
     return ERR_FILEERRORS;
-  unitentry *entry = findunit(name);
-  if (entry) {
-    if (settings.run.check && !redefine)
-      diagnose(errfile, "%s: unit '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
-               progname, name, entry->line, entry->file, line, file);
-  } else {
-    entry = new unitentry{intern(name), nullptr, 0, nullptr, nullptr};
-    insertunit(entry);
-    if (count)
-      (*count)++;
-  }
+  unitentry *entry = claimentry(
+      findunit(name),
+      [&] {
+        unitentry *fresh = new unitentry{intern(name), nullptr, 0, nullptr, nullptr};
+        insertunit(fresh);
+        return fresh;
+      },
+      definitionplace{"unit", name, line, file, errfile, redefine}, count);
   entry->definition = intern(definition);
   entry->line = line;
   entry->file = file;
@@ -105,18 +104,20 @@ int newprefix(char *name, const char *definition, int *count, int line,
     name[--len] = 0;
   if (checkunitname(name, line, file, errfile))
     return ERR_FILEERRORS;
-  prefixentry *entry = findprefix(name);
-  if (entry && static_cast<size_t>(entry->length) == len) {
-    if (settings.run.check && !redefine)
-      diagnose(errfile,
-               "%s: prefix '%s-' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
-               progname, name, entry->line, entry->file, line, file);
-  } else {
-    entry = new prefixentry{static_cast<int>(len), intern(name), nullptr, 0, nullptr, nullptr};
-    insertprefix(entry);
-    if (count)
-      (*count)++;
-  }
+  // Only an entry of exactly this name counts, not a shorter prefix of it.
+  prefixentry *found = findprefix(name);
+  if (found && static_cast<size_t>(found->length) != len)
+    found = nullptr;
+  std::string shown = std::string(name) + "-";
+  prefixentry *entry = claimentry(
+      found,
+      [&] {
+        prefixentry *fresh =
+            new prefixentry{static_cast<int>(len), intern(name), nullptr, 0, nullptr, nullptr};
+        insertprefix(fresh);
+        return fresh;
+      },
+      definitionplace{"prefix", shown.c_str(), line, file, errfile, redefine}, count);
   entry->definition = intern(definition);
   entry->line = line;
   entry->file = file;
@@ -128,18 +129,22 @@ int newalias(const char *name, const char *definition, int line, const char *fil
   if (!strchr(definition, ';'))
     return refuse(errfile, "%s: unit list missing '%c' on line %d of '%s'\n", progname, ';', line,
                   file);
-  unitlistentry *entry = findunitlist(name);
-  if (entry) {
-    if (settings.run.check)
-      diagnose(errfile,
-               "%s: unit list '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
-               progname, name, entry->line, entry->file, line, file);
-  } else {
-    entry = new unitlistentry{intern(name), nullptr, nullptr, 0, nullptr};
-    appendunitlist(entry);
-  }
+  unitlistentry *entry = claimentry(
+      findunitlist(name),
+      [&] {
+        unitlistentry *fresh = new unitlistentry{intern(name), nullptr, nullptr, 0, nullptr};
+        appendunitlist(fresh);
+        return fresh;
+      },
+      definitionplace{"unit list", name, line, file, errfile, 0}, nullptr);
   entry->definition = intern(definition);
   entry->line = line;
   entry->file = file;
   return 0;
+}
+
+void noteredefinition(const definitionplace &place, int oldline, const char *oldfile) {
+  if (settings.run.check && !place.redefine)
+    diagnose(place.errfile, "%s: %s '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
+             progname, place.kind, place.shown, oldline, oldfile, place.line, place.file);
 }

@@ -10,6 +10,7 @@
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
 #include "database/definitions.h"
+#include "database/claim.h"
 #include "database/diagnostics.h"
 #include "common/intern.h"
 #include "core/settings.h"
@@ -53,32 +54,23 @@ static bool hasscaledend(const interval &range) {
          (std::isfinite(range.max) && range.max != 0);
 }
 
-static void printredefined(funcentry *entry, int line, const char *file,
-                           FILE *errfile, int redefine) {
-  if (settings.run.check && !redefine)
-    diagnose(errfile,
-            "%s: function '%s' defined on line %d of '%s' is redefined on "
-            "line %d of '%s'.\n",
-            progname, entry->name, entry->line, entry->file, line, file);
-}
 
 // The entry to fill for name: the existing one emptied, or a new one at the
 // head of its chain.
 funcentry *claimfunction(const char *name, int *count, int line, const char *file,
                          FILE *errfile, int redefine, const char *kind) {
-  funcentry *entry = findfunction(name);
-  if (entry) {
-    if (settings.run.check && !redefine)
-      diagnose(errfile, "%s: %s '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
-               progname, kind, name, entry->line, entry->file, line, file);
+  funcentry *found = findfunction(name);
+  funcentry *entry = claimentry(
+      found,
+      [&] {
+        funcentry *fresh = new funcentry;
+        fresh->name = intern(name);
+        insertfunction(fresh);
+        return fresh;
+      },
+      definitionplace{kind, name, line, file, errfile, redefine}, count);
+  if (found)
     clearfuncentry(entry);
-    return entry;
-  }
-  entry = new funcentry;
-  entry->name = intern(name);
-  insertfunction(entry);
-  if (count)
-    (*count)++;
   return entry;
 }
 
@@ -267,7 +259,8 @@ int copyfunction(char *name, char *other, int *count, int line,
   }
   if (!strcmp(source->name, name)) {
     // A copy of itself would copy what is being released: keep it as it is.
-    printredefined(source, line, file, errfile, redefine);
+    noteredefinition(definitionplace{"function", name, line, file, errfile, redefine}, source->line,
+                     source->file);
     return 0;
   }
   funcentry *entry = claimfunction(name, count, line, file, errfile, redefine, "function");

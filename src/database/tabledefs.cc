@@ -52,7 +52,7 @@ static int readpoints(char *text, std::vector<tablepoint> &points,
         points.reserve(points.size() + POINTSTEP);
       points.push_back(tablepoint{x, y});
     } catch (const std::bad_alloc &) {
-      fprintf(stderr, "%s: memory allocation error (newtable)\n", progname);
+      reportallocationfailure("(newtable)");
       return ERR_NOMEMORY;
     }
     pos = end;

@@ -67,10 +67,8 @@ void addtolist(const unitvalue *match, const char *searchtext, const char *name,
     list->room += LISTINGSTEP;
     matchentry *grown =
         static_cast<matchentry *>(realloc(list->entries, list->room * sizeof(matchentry)));
-    if (!grown) {
-      fprintf(stderr, "%s: memory allocation error (addtolist)\n", progname);
-      exit(1);
-    }
+    if (!grown)
+      allocationfailure("(addtolist)");
     list->entries = grown;
   }
   list->entries[list->count++] = {name, strchr(shown, '!') ? "<primitive unit>" : shown};

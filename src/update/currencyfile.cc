@@ -40,15 +40,24 @@ std::string commentsafe(const std::string &text) {
   return out;
 }
 
+// Characters, not bytes, so that the UTF-8 signs line up too.
+size_t width(const std::string &text) {
+  size_t n = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+      n++;
+  return n;
+}
+
 // NAME, the definition from column 19 and the comment from column 41, with
 // at least one space between fields however long they are.
 void addline(std::string *out, const std::string &name, const std::string &definition,
              const std::string &comment) {
   std::string line = name;
-  line.append(line.size() < 18 ? 18 - line.size() : 1, ' ');
+  line.append(width(line) < 18 ? 18 - width(line) : 1, ' ');
   line += definition;
   if (!comment.empty()) {
-    line.append(line.size() < 40 ? 40 - line.size() : 1, ' ');
+    line.append(width(line) < 40 ? 40 - width(line) : 1, ' ');
     line += "# " + comment;
   }
   *out += line + "\n";

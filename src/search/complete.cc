@@ -1,0 +1,119 @@
+// complete.cc: completion candidates for a partly typed word, found by
+// walking the name tables.
+#include "search/complete.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "algebra/lookup.h"
+#include "algebra/tables.h"
+
+const char *const completionbreaks = " \t+-*/|^()~;,=";
+
+namespace {
+
+const char *const commandnames[] = {"quit", "exit", "help", "search", "set", "info", "version"};
+
+const char *const settingnames[] = {"quiet", "oneline", "strict", "terse", "compact",
+                                    "verbose", "unitlists", "round", "showfactor", "digits",
+                                    "exponential", "format"};
+
+// A prefix this long or longer is a whole word ("kilo", "micro"), not an
+// abbreviation: completing after "k" or "m" would turn almost every word
+// into a prefixed one.
+const size_t FULLPREFIX = 3;
+
+bool isbreak(char c) {
+  return c && strchr(completionbreaks, c);
+}
+
+bool startswith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+void addmatching(std::vector<std::string> &out, const char *name, std::string_view word) {
+  if (startswith(name, word))
+    out.emplace_back(name);
+}
+
+// The longest whole-word prefix that word begins with and goes beyond, or
+// null.
+const prefixentry *wordprefix(std::string_view word) {
+  const prefixentry *best = nullptr;
+  for (const prefixentry *chain : ptab)
+    for (const prefixentry *p = chain; p; p = p->next) {
+      size_t len = static_cast<size_t>(p->length);
+      if (len >= FULLPREFIX && len < word.size() && startswith(word, p->name) &&
+          (!best || p->length > best->length))
+        best = p;
+    }
+  return best;
+}
+
+// Every unit, prefix, function, table and unit list whose name begins with
+// word, and the prefixed unit names that begin with it.
+void addnames(std::vector<std::string> &out, std::string_view word) {
+  for (const unitentry *chain : utab)
+    for (const unitentry *u = chain; u; u = u->next)
+      addmatching(out, u->name, word);
+  for (const prefixentry *chain : ptab)
+    for (const prefixentry *p = chain; p; p = p->next)
+      addmatching(out, p->name, word);
+  for (const funcentry *chain : ftab)
+    for (const funcentry *f = chain; f; f = f->next)
+      addmatching(out, f->name, word);
+  for (const unitlistentry *l = firstunitlist; l; l = l->next)
+    addmatching(out, l->name, word);
+  const prefixentry *prefix = wordprefix(word);
+  if (!prefix)
+    return;
+  std::string_view rest = word.substr(prefix->length);
+  std::string scratch;
+  for (const unitentry *chain : utab)
+    for (const unitentry *u = chain; u; u = u->next) {
+      if (!startswith(u->name, rest))
+        continue;
+      // Keep only what the lookup accepts: a longer prefix or the plural
+      // rules could read the joined name differently.
+      std::string joined = std::string(prefix->name) + u->name;
+      if (lookupunit(joined, 1, scratch))
+        out.push_back(std::move(joined));
+    }
+}
+
+}  // namespace
+
+size_t completionstart(std::string_view line, size_t point) {
+  size_t start = std::min(point, line.size());
+  while (start > 0 && !isbreak(line[start - 1]))
+    start--;
+  return start;
+}
+
+std::vector<std::string> completions(std::string_view line, size_t point) {
+  point = std::min(point, line.size());
+  size_t start = completionstart(line, point);
+  std::string_view word = line.substr(start, point - start);
+  std::string_view before = line.substr(0, start);
+  std::vector<std::string> out;
+  size_t first = before.find_first_not_of(" \t");
+  if (first == std::string_view::npos) {
+    if (!word.empty())
+      for (const char *name : commandnames)
+        addmatching(out, name, word);
+  } else {
+    std::string_view command = before.substr(first);
+    if (command.size() > 3 && startswith(command, "set") && isbreak(command[3])) {
+      if (command.find_first_not_of(" \t", 3) == std::string_view::npos)
+        for (const char *name : settingnames)
+          addmatching(out, name, word);
+      std::sort(out.begin(), out.end());
+      return out;
+    }
+  }
+  if (!word.empty() && !strchr("0123456789.", word[0]))
+    addnames(out, word);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}

@@ -1,0 +1,24 @@
+// complete.h: the candidates that finish a partly typed word at the prompts:
+// names of units (prefixed ones too), functions, tables, unit lists,
+// commands and settings.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The bytes that end a word: blanks and the operators of expressions.  The
+// line editor splits words at the same bytes, so both agree on the word.
+extern const char *const completionbreaks;
+
+// The offset where the word that ends at point begins (point when the byte
+// before point is a break).  A point past the end counts as the end.
+size_t completionstart(std::string_view line, size_t point);
+
+// The sorted, unique words that the word ending at point may become.  The
+// first word of a line also completes to the commands; the word after "set"
+// completes to the setting names alone, and later words of a set line to
+// nothing.  An empty word or one that begins with a digit or '.' has no
+// candidates, except after "set", where an empty word lists every setting.
+std::vector<std::string> completions(std::string_view line, size_t point);

@@ -1,0 +1,11 @@
+// replacefile.h: writing a file so that readers see either the old text or
+// the whole new text, never a part.
+#pragma once
+
+#include <string>
+
+// Writes text to a new temporary file in the directory of path, flushes it to
+// the disk, renames it over path and flushes the directory.  When path is a
+// symbolic link, the file it points to is replaced.  On failure path is left
+// as it was, the temporary file is removed, and *error says what went wrong.
+bool replacefile(const std::string &path, const std::string &text, std::string *error);
