@@ -128,7 +128,9 @@ holding ruleholding(int rule) {
 int runaction(int rule, stackentry *rhs, tokenvalue *out, const lexersettings &lex) {
   unitvalue *first = rhs[0].value.unit;
   int err = 0;
-  switch (rule) {
+  // No default case: a rule without an action is a -Wswitch warning, which
+  // the warnings-as-errors build refuses.
+  switch (static_cast<parserule>(rule)) {
     case RULE_EMPTY:
       if (!(out->unit = getnewunit()))
         return ERR_PARSERMEMORY;
@@ -280,7 +282,9 @@ int runaction(int rule, stackentry *rhs, tokenvalue *out, const lexersettings &l
     case RULE_INVERSEUNIT:
       releasenewunit(rhs[1].value.unit);
       return ERR_UNKNOWNFUNCTION;
-    default:
+    case RULE_ACCEPT:
+    case RULE_RECOVER:
+      // Never run: acceptance ends the parse, and recovery fails it.
       return ERR_SYNTAX;
   }
   // The binary operations on units land here with the result in first.

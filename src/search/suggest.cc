@@ -1,0 +1,158 @@
+// suggest.cc: names near an unknown one, by a bounded edit distance over the
+// unit, prefix, function and unit-list tables.
+#include "search/suggest.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "algebra/lookup.h"
+#include "algebra/tables.h"
+
+namespace {
+
+const size_t SHORTNAME = 4;   // names up to this long allow one edit, longer ones two
+const size_t FULLPREFIX = 3;  // a prefix this long is a word ("kilo"), not an abbreviation
+
+struct nearname {
+  std::string text;
+  int distance;
+};
+
+// One search: the unknown name, the largest distance that counts, what has
+// been found so far and the rows the distance reuses.
+struct search {
+  std::string_view unknown;
+  int limit;
+  bool plural;  // unknown ends in 's', so plural forms of units count
+  std::vector<nearname> found;
+  std::vector<int> rows[3];
+  std::string form;
+
+  // The optimal-string-alignment distance of unknown and text, or limit + 1
+  // as soon as no alignment can stay within limit.
+  int distance(std::string_view text) {
+    int n = static_cast<int>(unknown.size());
+    int m = static_cast<int>(text.size());
+    if (abs(n - m) > limit)
+      return limit + 1;
+    for (auto &row : rows)
+      row.assign(m + 1, 0);
+    std::vector<int> *before = &rows[0];  // row i - 2
+    std::vector<int> *last = &rows[1];    // row i - 1
+    std::vector<int> *row = &rows[2];
+    for (int j = 0; j <= m; j++)
+      (*last)[j] = j;
+    for (int i = 1; i <= n; i++) {
+      (*row)[0] = i;
+      int least = i;
+      for (int j = 1; j <= m; j++) {
+        int cost = unknown[i - 1] == text[j - 1] ? 0 : 1;
+        int d = std::min({(*last)[j] + 1, (*row)[j - 1] + 1, (*last)[j - 1] + cost});
+        if (i > 1 && j > 1 && unknown[i - 1] == text[j - 2] && unknown[i - 2] == text[j - 1])
+          d = std::min(d, (*before)[j - 2] + 1);
+        (*row)[j] = d;
+        least = std::min(least, d);
+      }
+      if (least > limit)
+        return limit + 1;
+      std::vector<int> *spare = before;
+      before = last;
+      last = row;
+      row = spare;
+    }
+    return (*last)[m];
+  }
+
+  void consider(std::string_view text) {
+    int d = distance(text);
+    if (d <= limit && d > 0)
+      found.push_back({std::string(text), d});
+  }
+
+  // prefix + unit + ending, when its length can be near enough.
+  void considerform(std::string_view prefix, std::string_view unit, std::string_view ending) {
+    int len = static_cast<int>(prefix.size() + unit.size() + ending.size());
+    if (abs(len - static_cast<int>(unknown.size())) > limit)
+      return;
+    form.assign(prefix);
+    form.append(unit);
+    form.append(ending);
+    consider(form);
+  }
+
+  // A unit name after prefix (possibly empty), singular and, when unknown
+  // looks plural, in the plural forms that the lookup turns back into it.
+  void considerunit(std::string_view prefix, std::string_view unit) {
+    considerform(prefix, unit, "");
+    if (!plural)
+      return;
+    considerform(prefix, unit, "s");
+    considerform(prefix, unit, "es");
+    if (!unit.empty() && unit.back() == 'y')
+      considerform(prefix, unit.substr(0, unit.size() - 1), "ies");
+  }
+
+  // Whether unknown can begin with prefix: a whole-word prefix within the
+  // limit of a beginning of unknown, an abbreviation exactly.
+  bool prefixcandidate(std::string_view prefix) {
+    if (prefix.size() < FULLPREFIX)
+      return unknown.substr(0, prefix.size()) == prefix && prefix.size() < unknown.size();
+    std::string_view whole = unknown;
+    for (int k = -limit; k <= limit; k++) {
+      int len = static_cast<int>(prefix.size()) + k;
+      if (len < 1 || len >= static_cast<int>(whole.size()))
+        continue;
+      unknown = whole.substr(0, len);
+      bool near = distance(prefix) <= limit;
+      unknown = whole;
+      if (near)
+        return true;
+    }
+    return false;
+  }
+};
+
+// Whether the lookup accepts text as a name of any kind.
+bool knownname(const std::string &text) {
+  std::string scratch;
+  return lookupunit(text, 1, scratch) || findfunction(text) || findunitlist(text);
+}
+
+}  // namespace
+
+std::vector<std::string> suggestnames(std::string_view unknown, int most) {
+  std::vector<std::string> out;
+  if (unknown.size() < 2 || most <= 0)
+    return out;
+  search s;
+  s.unknown = unknown;
+  s.limit = unknown.size() <= SHORTNAME ? 1 : 2;
+  s.plural = unknown.back() == 's';
+  for (const unitentry *chain : utab)
+    for (const unitentry *u = chain; u; u = u->next)
+      s.considerunit("", u->name);
+  for (const prefixentry *chain : ptab)
+    for (const prefixentry *p = chain; p; p = p->next) {
+      s.consider(p->name);
+      if (!s.prefixcandidate(p->name))
+        continue;
+      for (const unitentry *uchain : utab)
+        for (const unitentry *u = uchain; u; u = u->next)
+          s.considerunit(p->name, u->name);
+    }
+  for (const funcentry *chain : ftab)
+    for (const funcentry *f = chain; f; f = f->next)
+      s.consider(f->name);
+  for (const unitlistentry *l = firstunitlist; l; l = l->next)
+    s.consider(l->name);
+  std::sort(s.found.begin(), s.found.end(), [](const nearname &a, const nearname &b) {
+    return a.distance != b.distance ? a.distance < b.distance : a.text < b.text;
+  });
+  for (const nearname &n : s.found) {
+    if (static_cast<int>(out.size()) >= most)
+      break;
+    if (std::find(out.begin(), out.end(), n.text) == out.end() && knownname(n.text))
+      out.push_back(n.text);
+  }
+  return out;
+}

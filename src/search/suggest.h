@@ -1,0 +1,16 @@
+// suggest.h: known names close to a name that no table holds, offered after
+// an unknown-unit error.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Up to most names that the lookup accepts and that lie within a small
+// edit distance of unknown (adjacent swaps count as one edit): one edit for
+// a name of up to four bytes, two for a longer one, none for a single byte.
+// Unit names count with a whole-word prefix before them ("kilo", "micro"; a
+// short one such as "k" only when unknown begins with it) and in their
+// plural forms, each suggested in the form that is nearest.  Nearest first,
+// ties in byte order of the names.
+std::vector<std::string> suggestnames(std::string_view unknown, int most);
