@@ -26,7 +26,7 @@ TERMINALS = [
     "TOK_NUMDIV", "TOK_SQRT", "TOK_CUBEROOT", "TOK_PLUS", "TOK_MINUS",
     "TOK_PRODMINUS", "TOK_INVERSE", "TOK_LPAREN", "TOK_COMMA", "TOK_RPAREN",
     "TOK_BADNUMBER", "TOK_NUMOVERFLOW", "TOK_NUMUNDERFLOW", "TOK_DIGITSUFFIX",
-    "TOK_NOPREVIOUS", "TOK_MEMERROR", "error",
+    "TOK_NOPREVIOUS", "TOK_MEMERROR", "TOK_PRODUCTFULL", "error",
 ]
 
 # Precedence levels from loosest to tightest; JUXTAPOSE and UNARY are
@@ -41,7 +41,7 @@ PRECEDENCE = [
                   "TOK_FUNCTION", "TOK_SQRT", "TOK_CUBEROOT", "TOK_INVERSE",
                   "TOK_LPAREN", "TOK_BADNUMBER", "TOK_NUMOVERFLOW",
                   "TOK_NUMUNDERFLOW", "TOK_DIGITSUFFIX", "TOK_NOPREVIOUS",
-                  "TOK_MEMERROR"]),
+                  "TOK_MEMERROR", "TOK_PRODUCTFULL"]),
     ("right", ["TOK_POWER"]),
     ("left", ["TOK_NUMDIV"]),
 ]
@@ -90,6 +90,7 @@ RULES = [
     ("RULE_DIGITSUFFIX", "term", ["TOK_DIGITSUFFIX"], None),
     ("RULE_NOPREVIOUS", "term", ["TOK_NOPREVIOUS"], None),
     ("RULE_INVERSEUNIT", "term", ["TOK_INVERSE", "TOK_UNIT"], None),
+    ("RULE_PRODUCTFULL", "term", ["TOK_PRODUCTFULL"], None),
 ]
 
 START = "statement"

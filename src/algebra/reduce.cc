@@ -13,6 +13,7 @@
 #include "algebra/lookup.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
+#include "common/numeric.h"
 #include "expr/grammar.h"
 
 const char *lastunknownname = nullptr;
@@ -232,6 +233,9 @@ int unitroot(unitvalue *u, int n, const lexersettings &lex) {
   return err;
 }
 
+// The largest power raiseunit builds by repeated multiplication.
+static const double MAXREPEATEDPOWER = 1e6;
+
 // pow of a plain factor, reporting the C library's math errors as ERR_MATHERROR.
 static int powfactor(unitvalue *u, double e) {
   errno = 0;
@@ -262,7 +266,7 @@ int raiseunit(unitvalue *u, unitvalue *v, const lexersettings &lex) {
   while (f >= 0.001 && k < 19) {
     f = 1 / f;
     double a = floor(f);
-    quotients[k++] = static_cast<int>(a);
+    quotients[k++] = clamptoint(a);  // at most 1000, since f >= 0.001
     f -= a;
   }
   double r = 0;
@@ -276,16 +280,21 @@ int raiseunit(unitvalue *u, unitvalue *v, const lexersettings &lex) {
   double p = w * q + r;
   if (q < 100 && fabs(p / q - e) < DBL_EPSILON) {
     if (q != 1) {
-      err = unitroot(u, static_cast<int>(q), lex);
+      err = unitroot(u, clamptoint(q), lex);
       if (err)
         return err == ERR_NOEXACTROOT ? ERR_BASENOEXACTROOT : err;
     }
-    // Beyond this the power cannot fit a product of 99 names.
-    if (fabs(p) > 1e6 && (u->numerator[0] || u->denominator[0]))
-      return ERR_PRODUCTFULL;
-    err = expunit(u, static_cast<int>(fabs(p)));
-    if (err)
+    // Beyond this the power cannot fit a product of 99 names, and a plain
+    // number (the root may have dropped every dimensionless name) is raised
+    // with pow rather than by a million multiplications or more.
+    if (fabs(p) > MAXREPEATEDPOWER) {
+      if (u->numerator[0] || u->denominator[0])
+        return ERR_PRODUCTFULL;
+      if ((err = powfactor(u, fabs(p))) != 0)
+        return err;
+    } else if ((err = expunit(u, clamptoint(fabs(p)))) != 0) {
       return err;
+    }
     if (p < 0)
       invertvalue(u);
     return 0;

@@ -279,6 +279,8 @@ int runaction(int rule, stackentry *rhs, tokenvalue *out, const lexersettings &l
       return ERR_DIGITSUFFIX;
     case RULE_NOPREVIOUS:
       return ERR_NOPREVIOUS;
+    case RULE_PRODUCTFULL:
+      return ERR_PRODUCTFULL;
     case RULE_INVERSEUNIT:
       releasenewunit(rhs[1].value.unit);
       return ERR_UNKNOWNFUNCTION;

@@ -128,8 +128,11 @@ int yylex(parsestate *state, tokenvalue *value) {
       return TOK_MEMERROR;
     copyunitvalue(u, &lastresult);
     if (len == 2) {
-      expunit(u, text[pos + 1] - '0');
       state->position++;
+      if (expunit(u, text[pos + 1] - '0')) {
+        releasenewunit(u);
+        return TOK_PRODUCTFULL;
+      }
     }
     value->unit = u;
     return TOK_UNIT;

@@ -35,6 +35,7 @@ enum token {
   TOK_DIGITSUFFIX,
   TOK_NOPREVIOUS,
   TOK_MEMERROR,
+  TOK_PRODUCTFULL,  // _2 to _9 of a value whose power overflows a product
   TOKENCOUNT
 };
 

@@ -10,6 +10,7 @@
 #include "algebra/reduce.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
+#include "common/numeric.h"
 #include "core/settings.h"
 #include "env/textwidth.h"
 #include "expr/grammar.h"
@@ -65,6 +66,15 @@ int validateunitlist(char *list, int col) {
       ok = !evaluateinput(&value, element, col);
       if (!ok)
         printf("Error in unit list entry: %s\n", element);
+    }
+    if (ok && !(value.factor != 0 && std::isfinite(value.factor))) {
+      // Nothing can be counted in a unit of zero, infinite or undefined size.
+      if (!silent) {
+        printcaret(col);
+        printf("Error: unit list element '%s' is %s\n", element,
+               value.factor == 0 ? "zero" : "not finite");
+      }
+      ok = false;
     }
     if (!ok) {
       releaseunit(&value);
@@ -162,6 +172,10 @@ static char *lastelement(const char *list) {
 
 int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char *list) {
   const double hf = have->factor;
+  if (!std::isfinite(hf)) {
+    printf("Error: '%s' is not a finite quantity\n", havetext);
+    return 1;
+  }
   const double magnitude = fabs(hf);
   const char sign = hf < 0 ? '-' : '+';
   double remainder = magnitude;
@@ -230,7 +244,15 @@ int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char
           releaseunit(&rounding);
         }
         remainder = round(remainder / unitfactor) * unitfactor;
-        adjustment = remainder - magnitude;
+        // Which way the value itself moved: for a negative quantity the
+        // magnitude moves the other way.
+        adjustment = (remainder - magnitude) * (hf < 0 ? -1 : 1);
+      }
+      if (!std::isfinite(remainder / value.factor)) {
+        printf("Error: '%s' in '%s' is too large to show\n", havetext, text);
+        releaseunit(&value);
+        result = 1;
+        break;
       }
       if (settings.display.verbose == 2) {
         trimspaces(havetext);
@@ -247,7 +269,7 @@ int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char
       releaseunit(&value);
       break;
     } else {
-      digits = static_cast<int>(fmax(0, floor(DOUBLEDIGITS - log10(magnitude / remainder))));
+      digits = clamptoint(fmax(0, floor(DOUBLEDIGITS - log10(magnitude / remainder))));
     }
     if (digits == 0) {
       releaseunit(&value);
@@ -256,15 +278,21 @@ int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char
 
     // Keep only the bits of the remainder that the input can vouch for.
     int bits = hf == 0 ? DOUBLEBITS
-                       : static_cast<int>(fmax(0, floor(DOUBLEBITS - log2(magnitude / remainder))));
+                       : clamptoint(fmax(0, floor(DOUBLEBITS - log2(magnitude / remainder))));
     double cleaned = remainder;
     if (bits == 0) {
       cleaned = 0;
     } else if (remainder != 0) {
-      bits -= static_cast<int>(ceil(log2(remainder)));
+      bits -= clamptoint(ceil(log2(remainder)));
       cleaned = round(remainder * pow(2.0, bits)) / pow(2.0, bits);
     }
 
+    if (!std::isfinite(cleaned / value.factor)) {
+      printf("Error: '%s' in '%s' is too large to show\n", havetext, text);
+      releaseunit(&value);
+      result = 1;
+      break;
+    }
     double shown;
     if (!islast) {
       double whole;
@@ -274,9 +302,9 @@ int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char
       if (fraction != 0) {
         int fractiondigits =
             hf == 0 ? SHOWNDIGITS
-                    : static_cast<int>(fmax(0, floor(DOUBLEDIGITS - log10(magnitude / fraction))));
+                    : clamptoint(fmax(0, floor(DOUBLEDIGITS - log10(magnitude / fraction))));
         if (fractiondigits > 0) {
-          fractiondigits -= static_cast<int>(ceil(log10(fraction)));
+          fractiondigits -= clamptoint(ceil(log10(fraction)));
           roundedfraction = round(fraction * pow(10.0, fractiondigits)) / pow(10.0, fractiondigits);
         }
       }
@@ -289,7 +317,7 @@ int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char
       remainder = cleaned;
       shown = cleaned / value.factor;
     }
-    int scale = shown == 0 ? digits : digits - static_cast<int>(ceil(log10(fabs(shown))));
+    int scale = shown == 0 ? digits : digits - clamptoint(ceil(log10(fabs(shown))));
     shown = round(shown * pow(10.0, scale)) / pow(10.0, scale);
     if (islast && round_to_displayed(0, shown, nullptr))
       shown = 0;

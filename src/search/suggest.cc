@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "algebra/lookup.h"
 #include "algebra/tables.h"
@@ -17,6 +18,25 @@ struct nearname {
   std::string text;
   int distance;
 };
+
+bool endswith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The ending of the English plural of *stem: "es" after s, x, z, ch and sh;
+// "ies" in place of a 'y' after a consonant (then *stem loses the 'y');
+// else "s".  The lookup turns each of these back into the singular.
+std::string_view pluralending(std::string_view *stem) {
+  std::string_view name = *stem;
+  if (endswith(name, "s") || endswith(name, "x") || endswith(name, "z") || endswith(name, "ch") ||
+      endswith(name, "sh"))
+    return "es";
+  if (name.size() >= 2 && name.back() == 'y' && !strchr("aeiou", name[name.size() - 2])) {
+    stem->remove_suffix(1);
+    return "ies";
+  }
+  return "s";
+}
 
 // One search: the unknown name, the largest distance that counts, what has
 // been found so far and the rows the distance reuses.
@@ -63,33 +83,42 @@ struct search {
     return (*last)[m];
   }
 
-  void consider(std::string_view text) {
-    int d = distance(text);
-    if (d <= limit && d > 0)
+  // text, at extra edits more than its distance.
+  void consider(std::string_view text, int extra = 0) {
+    int d = distance(text) + extra;
+    if (d <= limit && d > extra)
       found.push_back({std::string(text), d});
   }
 
-  // prefix + unit + ending, when its length can be near enough.
-  void considerform(std::string_view prefix, std::string_view unit, std::string_view ending) {
+  // The distance of prefix + unit + ending when its length can be near
+  // enough, else limit + 1.
+  int formdistance(std::string_view prefix, std::string_view unit, std::string_view ending) {
     int len = static_cast<int>(prefix.size() + unit.size() + ending.size());
     if (abs(len - static_cast<int>(unknown.size())) > limit)
-      return;
+      return limit + 1;
     form.assign(prefix);
     form.append(unit);
     form.append(ending);
-    consider(form);
+    return distance(form);
   }
 
-  // A unit name after prefix (possibly empty), singular and, when unknown
-  // looks plural, in the plural forms that the lookup turns back into it.
-  void considerunit(std::string_view prefix, std::string_view unit) {
-    considerform(prefix, unit, "");
-    if (!plural)
-      return;
-    considerform(prefix, unit, "s");
-    considerform(prefix, unit, "es");
-    if (!unit.empty() && unit.back() == 'y')
-      considerform(prefix, unit.substr(0, unit.size() - 1), "ies");
+  // A unit name after prefix (possibly empty), at extra edits more.  When
+  // unknown looks plural, the unit's English plural counts too, and the
+  // nearer of the two forms is kept (the singular on a tie).
+  void considerunit(std::string_view prefix, std::string_view unit, int extra) {
+    int d = formdistance(prefix, unit, "");
+    std::string best = form;
+    if (plural && !unit.empty()) {
+      std::string_view stem = unit;
+      int p = formdistance(prefix, stem, pluralending(&stem));
+      if (p < d) {
+        d = p;
+        best = form;
+      }
+    }
+    d += extra;
+    if (d <= limit && d > extra)
+      found.push_back({best, d});
   }
 
   // Whether unknown can begin with prefix: a whole-word prefix within the
@@ -130,15 +159,18 @@ std::vector<std::string> suggestnames(std::string_view unknown, int most) {
   s.plural = unknown.back() == 's';
   for (const unitentry *chain : utab)
     for (const unitentry *u = chain; u; u = u->next)
-      s.considerunit("", u->name);
+      s.considerunit("", u->name, 0);
   for (const prefixentry *chain : ptab)
     for (const prefixentry *p = chain; p; p = p->next) {
       s.consider(p->name);
       if (!s.prefixcandidate(p->name))
         continue;
+      // An abbreviation and a unit make many near names, so the pair
+      // costs one edit more.
+      int extra = static_cast<size_t>(p->length) < FULLPREFIX ? 1 : 0;
       for (const unitentry *uchain : utab)
         for (const unitentry *u = uchain; u; u = u->next)
-          s.considerunit(p->name, u->name);
+          s.considerunit(p->name, u->name, extra);
     }
   for (const funcentry *chain : ftab)
     for (const funcentry *f = chain; f; f = f->next)

@@ -47,7 +47,10 @@ void usage(FILE *out) {
           "                   %s\n"
           "    --show         show which currency file is in use and the date of\n"
           "                   its rates, then exit\n"
-          "    --help         show this help and exit\n",
+          "    --help         show this help and exit\n"
+          "\n"
+          "The exit status is 0 on success, 1 when the update fails (or, with --show,\n"
+          "when no rates are installed) and 2 for a command line not understood.\n",
           PROGNAME, PROGNAME, DEFAULTURL);
 }
 
