@@ -4,3 +4,4 @@
 FILE *logfile = nullptr;
 int interactive = 1;
 const char *pager = "more";
+std::string currencyrates;

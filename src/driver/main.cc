@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "env/discovery.h"
 #include "env/localemap.h"
+#include "env/platform.h"
 #include "env/textwidth.h"
 #include "expr/lexer.h"
 #include "output/display.h"
@@ -117,6 +118,23 @@ void logcomment(const char *comment) {
   fprintf(logfile, "#%s\n", comment);
 }
 
+// True when a reduced value holds money, whose primitive is the euro of the
+// exchange-rate file.
+bool involvescurrency(const unitvalue *u) {
+  for (const unitname *product : {u->numerator, u->denominator})
+    for (int i = 0; product[i]; i++)
+      if (!strcmp(product[i], "EUR"))
+        return true;
+  return false;
+}
+
+// At a terminal, after a conversion that involves money, the date of the
+// exchange rates it used; never in the log.
+void noterates(bool money) {
+  if (money && !currencyrates.empty() && stdoutisatty())
+    printf("(exchange rates of %s)\n", currencyrates.c_str());
+}
+
 // The name of a function or table at the "You have" prompt, possibly with
 // '~' before it; trims the text after '~'.
 funcentry *namedfunction(char *text, int *inverse) {
@@ -201,6 +219,8 @@ funcentry *namedfunction(char *text, int *inverse) {
     }
     if (logfile)
       logwant(want.text, want.comment);
+    bool money = involvescurrency(&haveunit) ||
+                 (*want.text && !wantfn && !strchr(want.text, ';') && involvescurrency(&wantunit));
     if (!*want.text) {
       showdefinition(out, line, &haveunit);
     } else if (strchr(want.text, ';')) {
@@ -211,6 +231,7 @@ funcentry *namedfunction(char *text, int *inverse) {
       printconversion(out, line, &haveunit, want.text, &wantunit);
       releaseunit(&wantunit);
     }
+    noterates(money);
     releaseunit(&lastresult);
     copyunitvalue(&lastresult, &haveunit);
     lastresultset = 1;
@@ -267,8 +288,11 @@ void prepareargument(char *text) {
   bool list = settings.display.unitlists && strchr(wanttext, ';');
   if (list ? validateunitlist(wanttext, -1) : evaluateinput(&wantunit, wanttext, -1))
     exit(1);
-  int failed = strchr(wanttext, ';') ? convertunitlist(out, havetext, &haveunit, wanttext)
-                                     : printconversion(out, havetext, &haveunit, wanttext, &wantunit);
+  bool islist = strchr(wanttext, ';');
+  bool money = involvescurrency(&haveunit) || (!islist && involvescurrency(&wantunit));
+  int failed = islist ? convertunitlist(out, havetext, &haveunit, wanttext)
+                      : printconversion(out, havetext, &haveunit, wanttext, &wantunit);
+  noterates(money && !failed);
   exit(failed ? 1 : 0);
 }
 
@@ -310,9 +334,20 @@ int main(int argc, char **argv) {
       exit(1);
     int exists;
     std::string personal = personalfile("MYUNITSFILE", personalname, 0, &exists);
-    unitsfiles[0] = dupstr(mainfile.c_str(), "(main)");
-    unitsfiles[1] = personal.empty() ? nullptr : dupstr(personal.c_str(), "(main)");
-    unitsfiles[2] = nullptr;
+    int n = 0;
+    unitsfiles[n++] = dupstr(mainfile.c_str(), "(main)");
+    // The exchange rates, when the updater has fetched them, come right
+    // after the main file, so that a personal file can still override.
+    std::string currency = findcurrencyfile();
+    if (!currency.empty()) {
+      unitsfiles[n++] = dupstr(currency.c_str(), "(main)");
+      currencyrates = currencyratesdate(currency.c_str());
+      if (currencyrates.empty())
+        currencyrates = "unknown date";
+    }
+    if (!personal.empty())
+      unitsfiles[n++] = dupstr(personal.c_str(), "(main)");
+    unitsfiles[n] = nullptr;
   } else {
     for (int i = 0; i < settings.run.nfiles; i++)
       unitsfiles[i] = dupstr(settings.run.file[i], "(main)");

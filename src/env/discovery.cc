@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "common/alloc.h"
+#include "common/currency.h"
 #include "env/platform.h"
 
 const char *const UNITSFILE_NAME = "definitions.units";
@@ -226,4 +227,28 @@ std::string personalfile(const char *envname, const char *filename,
   if (exists)
     *exists = opened;
   return result;
+}
+
+std::string findcurrencyfile() {
+  std::string path, error;
+  if (!defaultcurrencypath(&path, &error) || !canopen(path.c_str()))
+    return "";
+  return path;
+}
+
+std::string currencyratesdate(const char *path) {
+  FILE *file = opennotdir(path, "r");
+  if (!file)
+    return "";
+  static const char MARK[] = "# Rates of ";
+  const size_t marklen = sizeof MARK - 1;
+  std::string date;
+  char line[256];
+  for (int i = 0; i < 10 && fgets(line, sizeof line, file); i++)
+    if (!strncmp(line, MARK, marklen)) {
+      date.assign(line + marklen, strcspn(line + marklen, "\r\n"));
+      break;
+    }
+  fclose(file);
+  return date;
 }

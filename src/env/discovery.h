@@ -40,6 +40,13 @@ void getdatadir();
 // The path of the main data file, or "" when there is none.
 std::string findunitsfile(int mode);
 
+// The exchange-rate file at its default place when it can be read, or "".
+std::string findcurrencyfile();
+
+// The date on a line "# Rates of YYYY-MM-DD" among the first lines of the
+// exchange-rate file at path, or "".
+std::string currencyratesdate(const char *path);
+
 // The home directory, or null; may set *error.
 char *findhome(char **error);
 

@@ -48,6 +48,14 @@ int pathexists(const char *path) {
   return stat(path, &info) == 0;
 }
 
+int stdinisatty() {
+  return isatty(STDIN_FILENO);
+}
+
+int stdoutisatty() {
+  return isatty(STDOUT_FILENO);
+}
+
 int consolerows() {
   struct winsize size;
   if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||

@@ -10,6 +10,10 @@ int isdirectory(const char *path);
 // 1 when path exists (as anything).
 int pathexists(const char *path);
 
+// 1 when standard input, or standard output, is a terminal.
+int stdinisatty();
+int stdoutisatty();
+
 // Visible rows of the terminal on standard output, or 20 when unknown.
 int consolerows();
 

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "algebra/reduce.h"
+#include "common/currency.h"
+#include "core/runstate.h"
 #include "core/settings.h"
 #include "env/textwidth.h"
 #include "expr/grammar.h"
@@ -21,6 +23,13 @@ static void printerror(int err, const char *message) {
   if (err == ERR_UNKNOWNNAME && lastunknownname)
     printf(" '%s'", lastunknownname);
   putchar('\n');
+  if (err == ERR_UNKNOWNNAME && lastunknownname)
+    printcurrencyhint(lastunknownname);
+}
+
+void printcurrencyhint(const char *name) {
+  if (currencyrates.empty() && iscurrencyname(name))
+    printf("Currency rates are not installed: run 'quorvex-update-currency' to fetch them.\n");
 }
 
 int evaluateinput(unitvalue *u, const char *text, int col) {

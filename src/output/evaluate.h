@@ -8,5 +8,9 @@
 // negative for no caret.
 int evaluateinput(unitvalue *u, const char *text, int col);
 
+// When name is a currency and no exchange rates were read, the line that
+// says how to fetch them.
+void printcurrencyhint(const char *name);
+
 // n blanks and a caret line; nothing for negative n.
 void printcaret(int col);

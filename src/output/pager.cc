@@ -5,14 +5,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "common/alloc.h"
 #include "core/runstate.h"
 #include "env/platform.h"
 
 FILE *openpager(int lines) {
-  if (isatty(STDOUT_FILENO) && consolerows() < lines) {
+  if (stdoutisatty() && consolerows() < lines) {
     fflush(stdout);  // what was printed already comes before the pager's text
     FILE *pipe = popen(pager, "w");
     if (pipe)

@@ -28,7 +28,7 @@ TEST_F(completion, namesofeverykind) {
   } cases[] = {
       // units, a prefix's own name, a function, a table, a unit list
       {"wo", {"wobble", "wombat", "wombatfoot"}},
-      {"glo", {"gloria", "glomp", "glorp", "glorpwa", "glorpy"}},
+      {"glo", {"glomp", "gloria", "glorp", "glorpwa", "glorpy"}},
       {"gli", {"glide", "glint"}},
       {"zip", {"zip"}},
       {"nosuchname", {}},
@@ -78,7 +78,7 @@ TEST_F(completion, thewordthatendsatpoint) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(c.expected, completions(c.line, c.point));
   }
-  EXPECT_EQ(8u, completionstart("zip^2/(wombatf", 8));
+  EXPECT_EQ(7u, completionstart("zip^2/(wombatf", 14));
   EXPECT_EQ(0u, completionstart("wombat", 3));
 }
 

@@ -11,12 +11,14 @@
 
 namespace {
 
+const size_t MINLENGTH = 3;   // one edit turns a shorter name into too many others
 const size_t SHORTNAME = 4;   // names up to this long allow one edit, longer ones two
 const size_t FULLPREFIX = 3;  // a prefix this long is a word ("kilo"), not an abbreviation
 
 struct nearname {
   std::string text;
   int distance;
+  int casefree = 0;  // the distance with letter case ignored, which orders equal distances
 };
 
 bool endswith(std::string_view text, std::string_view end) {
@@ -141,6 +143,14 @@ struct search {
   }
 };
 
+std::string folded(std::string_view text) {
+  std::string out(text);
+  for (char &c : out)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 // Whether the lookup accepts text as a name of any kind.
 bool knownname(const std::string &text) {
   std::string scratch;
@@ -151,7 +161,7 @@ bool knownname(const std::string &text) {
 
 std::vector<std::string> suggestnames(std::string_view unknown, int most) {
   std::vector<std::string> out;
-  if (unknown.size() < 2 || most <= 0)
+  if (unknown.size() < MINLENGTH || most <= 0)
     return out;
   search s;
   s.unknown = unknown;
@@ -177,8 +187,15 @@ std::vector<std::string> suggestnames(std::string_view unknown, int most) {
       s.consider(f->name);
   for (const unitlistentry *l = firstunitlist; l; l = l->next)
     s.consider(l->name);
+  // "degf" is nearer to degF than to degC, though both are one edit away.
+  std::string lower = folded(unknown);
+  s.unknown = lower;
+  for (nearname &n : s.found)
+    n.casefree = s.distance(folded(n.text));
   std::sort(s.found.begin(), s.found.end(), [](const nearname &a, const nearname &b) {
-    return a.distance != b.distance ? a.distance < b.distance : a.text < b.text;
+    if (a.distance != b.distance)
+      return a.distance < b.distance;
+    return a.casefree != b.casefree ? a.casefree < b.casefree : a.text < b.text;
   });
   for (const nearname &n : s.found) {
     if (static_cast<int>(out.size()) >= most)

@@ -31,11 +31,11 @@ TEST_F(suggestions, nearnames) {
       {"wmbat", {"wombat"}},
       {"tarsiex", {"tarsier", "tarsius"}},   // nearest first
       {"zup", {"zap", "zip", "zop"}},        // ties in name order
+      {"degw", {"degW", "degV", "degX"}},    // but a change of case is nearest
       {"zxq", {}},                           // a short name allows one edit only
-      {"z", {}},
+      {"zp", {}},                            // and a shorter one none
       {"glidde", {"glide"}},                 // functions, tables and unit lists too
-      {"glnt", {"glint"}},
-      {"glomq", {"glomp"}},
+      {"glomq", {"glomp", "glorp"}},
       {"unrelatedname", {}},
   };
   for (const auto &c : cases) {
@@ -52,9 +52,10 @@ TEST_F(suggestions, prefixesandplurals) {
       {"glorpwombta", {"glorpwombat"}},   // a typo after the prefix
       {"glarpwombat", {"glorpwombat"}},   // a typo in the prefix
       {"glwomabt", {"glwombat"}},         // an abbreviation, typed exactly
-      {"wombatts", {"wombats"}},          // the plural form is the nearest
+      {"wombatts", {"wombats"}},          // the plural form is the nearer
       {"glorpwobbels", {"glorpwobbles"}},
-      {"wallabis", {"wallabies", "wallaby"}},
+      {"wallabis", {"wallabies"}},        // one form of each unit: the nearer
+      {"glnt", {"glint"}},                // not gl + ft: an abbreviation costs one edit
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.unknown);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "update/currencynames.h"
+#include "common/currency.h"
 
 namespace {
 

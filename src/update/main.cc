@@ -9,6 +9,7 @@
 #include "update/currencyfile.h"
 #include "update/ecbrates.h"
 #include "update/fetch.h"
+#include "common/currency.h"
 #include "update/paths.h"
 #include "update/replacefile.h"
 

@@ -7,22 +7,6 @@
 #include <cstring>
 #include <sys/stat.h>
 
-bool defaultcurrencypath(std::string *path, std::string *error) {
-  const char *xdg = getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') {
-    *path = std::string(xdg) + "/quorvex/currency.units";
-    return true;
-  }
-  const char *home = getenv("HOME");
-  if (home && home[0]) {
-    *path = std::string(home) + "/.local/share/quorvex/currency.units";
-    return true;
-  }
-  *error = "neither XDG_DATA_HOME nor HOME is set, so there is no default place for the "
-           "currency file: give one with --output";
-  return false;
-}
-
 std::string directoryof(const std::string &path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos)

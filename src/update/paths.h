@@ -1,13 +1,8 @@
-// paths.h: where the currency file lives by default, and making the
-// directories on the way to it.
+// paths.h: making the directories on the way to the currency file (its
+// default place is in common/currency.h).
 #pragma once
 
 #include <string>
-
-// $XDG_DATA_HOME/quorvex/currency.units, or $HOME/.local/share/quorvex/
-// currency.units when XDG_DATA_HOME is unset, empty or not an absolute path.
-// Returns false with *error set when neither variable gives a place.
-bool defaultcurrencypath(std::string *path, std::string *error);
 
 // The directory part of path ("." for a bare file name).
 std::string directoryof(const std::string &path);

@@ -1,7 +1,9 @@
-// currencynames.cc: the table of currency names.  A name goes in only when
+// currency.cc: the table of currency names, and the rate file's place.  A name goes in only when
 // it means one currency: "dollar", "peso", "krone", "krona", "franc",
 // "rupee", "won" and "leu" each name several, and "pound" is a mass.
-#include "update/currencynames.h"
+#include "common/currency.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -51,4 +53,34 @@ const currencyinfo *findcurrency(std::string_view code) {
     if (code == c.code)
       return &c;
   return nullptr;
+}
+
+bool iscurrencyname(std::string_view name) {
+  for (const auto &c : currencies) {
+    if (name == c.code || (c.minor && name == c.minor) || (c.symbol && name == c.symbol))
+      return true;
+    for (const char *other : c.names) {
+      if (!other)
+        break;
+      if (name == other)
+        return true;
+    }
+  }
+  return name == "EUR" || name == "euro" || name == "eurocent";
+}
+
+bool defaultcurrencypath(std::string *path, std::string *error) {
+  const char *xdg = getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') {
+    *path = std::string(xdg) + "/quorvex/currency.units";
+    return true;
+  }
+  const char *home = getenv("HOME");
+  if (home && home[0]) {
+    *path = std::string(home) + "/.local/share/quorvex/currency.units";
+    return true;
+  }
+  *error = "neither XDG_DATA_HOME nor HOME is set, so there is no default place for the "
+           "currency file: give one with --output";
+  return false;
 }

@@ -1,7 +1,10 @@
-// currencynames.h: the names the currency file gives each known ISO 4217
-// code besides the code itself.
+// currency.h: the currencies of the exchange-rate file: the names it gives
+// each known ISO 4217 code besides the code, and where the file lives.  The
+// updater writes the file from them; the converter reads it and knows the
+// names when the rates are missing.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // What the file says about one currency.  Every name here has been checked
@@ -17,3 +20,11 @@ struct currencyinfo {
 // The table entry for code, or null for a code the table does not know;
 // such a code still becomes a unit, with no other names.
 const currencyinfo *findcurrency(std::string_view code);
+
+// True when name is a code or another name of a currency in the table.
+bool iscurrencyname(std::string_view name);
+
+// $XDG_DATA_HOME/quorvex/currency.units, or $HOME/.local/share/quorvex/
+// currency.units when XDG_DATA_HOME is unset, empty or not an absolute path.
+// Returns false with *error set when neither variable gives a place.
+bool defaultcurrencypath(std::string *path, std::string *error);
