@@ -236,7 +236,7 @@ void listsettings() {
   printf("%-*s %s\n", 22, text,
          limited ? "number of significant digits in output"
                  : "number digits to the right of the decimal point");
-  showsetting("e[xponential]", settings.number.formattype == 'e', 0,
+  showsetting("e[xponential]", isexponential(), 0,
               "do/don't use exponential (\"scientific\") notation");
   char fallback[16];
   snprintf(fallback, sizeof fallback, "%%.%d%c", 8, 'g');

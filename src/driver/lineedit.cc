@@ -12,6 +12,7 @@
 
 #include <editline/readline.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,26 +34,115 @@ std::string lastline;     // the newest history entry of this run
 // Set by the signal handlers, read by readkey.
 volatile sig_atomic_t sigintseen = 0;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t redraw = 0;
+
+// The terminal's modes while a line is read: as the program left them
+// (cooked) and as the editor set them (raw, known once readkey runs).
+struct termios cooked;
+struct termios raw;
+volatile sig_atomic_t cookedknown = 0;
+volatile sig_atomic_t rawknown = 0;
+
+// The signals handled while a line is read, and what was installed before.
+const int HANDLED[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT, SIGTERM, SIGHUP, SIGQUIT};
+const int NHANDLED = sizeof HANDLED / sizeof HANDLED[0];
+struct sigaction before[NHANDLED];
+bool installed[NHANDLED];
 
 // How far the current read is in ending a line after Ctrl-C.
 enum interruptstep { INTERRUPT_NONE, INTERRUPT_TOEND, INTERRUPT_ENDED };
 interruptstep interrupt = INTERRUPT_NONE;
 bool interrupted = false;
 
-void oninterrupt(int) {
-  sigintseen = 1;
+int slot(int sig) {
+  for (int i = 0; i < NHANDLED; i++)
+    if (HANDLED[i] == sig)
+      return i;
+  return 0;
 }
 
-void onresize(int) {
-  resized = 1;
+void setmodes(const struct termios *modes) {
+  tcsetattr(STDIN_FILENO, TCSADRAIN, modes);
 }
 
-// The editor's source of keys.  libedit's own signal handling is off, so a
-// read that SIGINT breaks comes back here: it turns into a move to the end
-// of the line and then a newline, which ends the line with the text still
-// on screen and "^C" after it; lineeditread then discards it.  Multibyte
-// characters are decoded here, as the editor takes one character per call.
+// libedit's own signal handling is off, as it passes SIGINT on to the
+// program; these handlers do its other work: the terminal goes back to
+// the program's modes before the process stops or ends, and to the
+// editor's when it continues, with the line drawn again.
+void onsignal(int sig) {
+  switch (sig) {
+    case SIGINT:
+      sigintseen = 1;
+      return;
+    case SIGWINCH:
+      resized = 1;
+      return;
+    case SIGCONT:
+      if (rawknown)
+        setmodes(&raw);
+      redraw = 1;
+      return;
+    case SIGTSTP: {
+      if (rawknown)
+        tcgetattr(STDIN_FILENO, &raw);
+      if (cookedknown)
+        setmodes(&cooked);
+      struct sigaction stop;
+      memset(&stop, 0, sizeof stop);
+      stop.sa_handler = SIG_DFL;
+      sigemptyset(&stop.sa_mask);
+      struct sigaction mine;
+      sigaction(SIGTSTP, &stop, &mine);
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, SIGTSTP);
+      raise(SIGTSTP);
+      sigprocmask(SIG_UNBLOCK, &set, nullptr);  // stops here; SIGCONT resumes
+      sigaction(SIGTSTP, &mine, nullptr);
+      return;
+    }
+    default:
+      // An ending signal: what was installed before handles it once this
+      // handler returns and the signal is no longer blocked.
+      if (cookedknown)
+        setmodes(&cooked);
+      sigaction(sig, &before[slot(sig)], nullptr);
+      raise(sig);
+      return;
+  }
+}
+
+void installhandlers() {
+  struct sigaction catcher;
+  memset(&catcher, 0, sizeof catcher);
+  sigemptyset(&catcher.sa_mask);
+  catcher.sa_flags = 0;  // no SA_RESTART: a broken read must come back to readkey
+  catcher.sa_handler = onsignal;
+  for (int i = 0; i < NHANDLED; i++) {
+    struct sigaction old;
+    sigaction(HANDLED[i], nullptr, &old);
+    // A signal the program's parent chose to ignore stays ignored; Ctrl-C
+    // at the prompt still throws the line away.
+    installed[i] = HANDLED[i] == SIGINT || old.sa_handler != SIG_IGN;
+    if (installed[i])
+      sigaction(HANDLED[i], &catcher, &before[i]);
+  }
+}
+
+void restorehandlers() {
+  for (int i = 0; i < NHANDLED; i++)
+    if (installed[i])
+      sigaction(HANDLED[i], &before[i], nullptr);
+}
+
+// The editor's source of keys.  A read that SIGINT breaks turns into a
+// move to the end of the line and then a newline, which ends the line with
+// the text still on screen and "^C" after it; lineeditread then discards
+// it.  Multibyte characters are decoded here, as the editor takes one
+// character per call.
 int readkey(FILE *stream) {
+  if (!rawknown && tcgetattr(fileno(stream), &raw) == 0)
+    rawknown = 1;
   if (interrupt == INTERRUPT_TOEND) {
     interrupt = INTERRUPT_ENDED;
     fputs("^C", rl_outstream);
@@ -70,6 +160,10 @@ int readkey(FILE *stream) {
     if (resized) {
       resized = 0;
       rl_resize_terminal();
+    }
+    if (redraw) {
+      redraw = 0;
+      rl_forced_update_display();
     }
     char byte;
     ssize_t n = read(fileno(stream), &byte, 1);
@@ -161,22 +255,14 @@ void lineeditstart(const char *historyfile) {
 }
 
 char *lineeditread(const char *prompt) {
-  struct sigaction catcher;
-  memset(&catcher, 0, sizeof catcher);
-  sigemptyset(&catcher.sa_mask);
-  catcher.sa_flags = 0;  // no SA_RESTART: the read must come back
-  catcher.sa_handler = oninterrupt;
-  struct sigaction oldint;
-  struct sigaction oldwinch;
-  sigintseen = 0;
+  sigintseen = resized = redraw = 0;
+  rawknown = 0;
+  cookedknown = tcgetattr(STDIN_FILENO, &cooked) == 0;
   interrupt = INTERRUPT_NONE;
   interrupted = false;
-  sigaction(SIGINT, &catcher, &oldint);
-  catcher.sa_handler = onresize;
-  sigaction(SIGWINCH, &catcher, &oldwinch);
+  installhandlers();
   char *line = readline(prompt);
-  sigaction(SIGINT, &oldint, nullptr);
-  sigaction(SIGWINCH, &oldwinch, nullptr);
+  restorehandlers();
   if (interrupt != INTERRUPT_NONE) {
     interrupt = INTERRUPT_NONE;
     interrupted = true;

@@ -153,7 +153,7 @@ funcentry *namedfunction(char *text, int *inverse) {
   resetunit(&haveunit);
   resetunit(&wantunit);
   for (;;) {
-    fflush(stdout);
+    flushoutput();
     readtyped(&have, prompts.haveprompt);
     char *line = have.text;
     if (!*line) {
@@ -190,7 +190,7 @@ funcentry *namedfunction(char *text, int *inverse) {
     }
     funcentry *wantfn;
     for (;;) {
-      fflush(stdout);
+      flushoutput();
       readtyped(&want, prompts.wantprompt);
       bool commentlogged = false;
       if (!*want.text && want.comment && logfile) {
@@ -299,7 +299,9 @@ void prepareargument(char *text) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  ensurestandardstreams();
   installnewhandler();
+  atexit(checkoutput);
   setdefaults();
   progname = getprogramname(argv[0]);
   progdir = getprogdir(argv[0], &progpath);
@@ -307,13 +309,13 @@ int main(int argc, char **argv) {
   setuplocale();
   homedir = findhome(&homeerror);
   personalname = "unitdef.units";
-  if (const char *envpager = getenv("PAGER"))
+  // An empty PAGER names no program: the default pager stands in.
+  if (const char *envpager = getenv("PAGER"); envpager && *envpager)
     pager = envpager;
   char *havetext = nullptr;
   char *wanttext = nullptr;
   interactive = processargs(argc, argv, &havetext, &wanttext);
-  signal(SIGINT, handlesignal);
-  signal(SIGTERM, handlesignal);
+  installsignalhandlers();
   if (settings.run.log)
     openlog();
 

@@ -9,6 +9,8 @@ char *unitsfiles[MAXUNITSFILES + 2];
 #include <cstring>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "common/alloc.h"
 #include "database/reader.h"
 #include "env/discovery.h"
@@ -39,12 +41,17 @@ void setprompts(promptsrecord *prompts) {
     prompts->haveprompt = prompts->wantprompt = "";
   } else if (promptprefix) {
     size_t len = strlen(promptprefix);
+    // The want prompt is indented by the prefix's display width, so that
+    // both prompts end in the same column also when it has multibyte
+    // characters.
+    int width = strwidth(promptprefix);
+    size_t indent = width < 0 ? len : static_cast<size_t>(width);
     builthave = static_cast<char *>(mustalloc(len + 11, "(setprompts)"));
-    builtwant = static_cast<char *>(mustalloc(len + 11, "(setprompts)"));
+    builtwant = static_cast<char *>(mustalloc(indent + 11, "(setprompts)"));
     strcpy(builthave, promptprefix);
     strcat(builthave, "You have: ");
-    memset(builtwant, ' ', len);
-    strcpy(builtwant + len, "You want: ");
+    memset(builtwant, ' ', indent);
+    strcpy(builtwant + indent, "You want: ");
     prompts->haveprompt = builthave;
     prompts->wantprompt = builtwant;
   } else {
@@ -55,18 +62,67 @@ void setprompts(promptsrecord *prompts) {
   prompts->wantwidth = strwidth(prompts->wantprompt);
 }
 
+// The log's descriptor, for the signal handler, which may only write(); -1
+// when no log is open.
+static volatile sig_atomic_t logdescriptor = -1;
+
+// The first failed write of standard output or the log, reported at exit.
+static int stdouterror = 0;
+static int logerror = 0;
+
+void flushoutput() {
+  // The log first: a broken pipe on standard output must find every
+  // record of the log already written.
+  if (logfile && fflush(logfile) != 0 && !logerror)
+    logerror = errno;
+  if (fflush(stdout) != 0 && !stdouterror)
+    stdouterror = errno;
+}
+
 void closelog() {
   if (!logfile)
     return;
   putc('\n', logfile);
-  fclose(logfile);
+  int failed = ferror(logfile);
+  int saved = errno;
+  logdescriptor = -1;
+  if (fclose(logfile) != 0 || failed) {
+    if (!logerror)
+      logerror = failed ? saved : errno;
+  }
   logfile = nullptr;
 }
 
+// The signal handler does only what is safe there: the log's records are
+// written whole at every prompt, so it only ends the log with its newline,
+// then lets the signal end the process.
 void handlesignal(int sig) {
-  closelog();
+  int fd = logdescriptor;
+  if (fd >= 0) {
+    ssize_t written = write(fd, "\n", 1);
+    (void)written;
+  }
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+void installsignalhandlers() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    signal(sig, handlesignal);
+}
+
+void checkoutput() {
+  if (fflush(stdout) != 0 && !stdouterror)
+    stdouterror = errno;
+  if (ferror(stdout) && !stdouterror)
+    stdouterror = EIO;
+  if (stdouterror)
+    fprintf(stderr, "%s: error writing standard output: %s\n", progname, strerror(stdouterror));
+  if (logerror)
+    fprintf(stderr, "%s: error writing log file '%s': %s\n", progname, settings.run.log,
+            strerror(logerror));
+  if (stdouterror || logerror)
+    _exit(1);
 }
 
 void openlog() {
@@ -81,7 +137,12 @@ void openlog() {
             strerror(saved));
     exit(1);
   }
+  logdescriptor = fileno(logfile);
+  // Whole records, written at every prompt (flushoutput), so that a signal
+  // never finds half of one written.
+  setvbuf(logfile, nullptr, _IOFBF, 1 << 16);
   time_t now = time(nullptr);
   fprintf(logfile, "### Log started %s \n", ctime(&now));
+  flushoutput();
   atexit(closelog);
 }

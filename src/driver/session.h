@@ -31,5 +31,15 @@ void openlog();
 // Exit handler: ends the log with a newline and closes it.
 void closelog();
 
-// SIGINT and SIGTERM: ends the log, then lets the signal end the process.
+// Writes what the log and standard output hold, the log first; called
+// before every prompt, so that the log holds only whole records.
+void flushoutput();
+
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE: ends the log with its newline, then
+// lets the signal end the process.
 void handlesignal(int sig);
+void installsignalhandlers();
+
+// Exit handler, registered first so that it runs last: a failed write of
+// standard output or the log is reported, and the exit status becomes 1.
+void checkoutput();

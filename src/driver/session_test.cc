@@ -75,17 +75,25 @@ TEST(session, logendswithanewline) {
   closelog();  // nothing left to close
 }
 
+// The log holds whole records: what was flushed at a prompt stays, a record
+// cut short by the signal is dropped, and the log ends with its newline.
 TEST(session, signalendsthelogthenthesignalendstheprocess) {
   scratchfile log("", ".log");
   EXPECT_EXIT(
       {
-        logfile = fopen(log.path.c_str(), "a");
-        fputs("To:   cm", logfile);
-        signal(SIGTERM, handlesignal);
+        settings.run.log = const_cast<char *>(log.path.c_str());
+        interactive = 1;
+        openlog();
+        fputs("To:   cm\n", logfile);
+        flushoutput();
+        fputs("\t* 2.5", logfile);  // cut short
+        installsignalhandlers();
         raise(SIGTERM);
       },
       testing::KilledBySignal(SIGTERM), "");
-  EXPECT_EQ("To:   cm\n", contents(log.path));
+  std::string text = contents(log.path);
+  EXPECT_EQ(0u, text.find("### Log started "));
+  EXPECT_EQ("To:   cm\n\n", text.substr(text.size() - 10));
 }
 
 }  // namespace

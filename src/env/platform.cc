@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <langinfo.h>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -48,6 +50,15 @@ int pathexists(const char *path) {
   return stat(path, &info) == 0;
 }
 
+void ensurestandardstreams() {
+  for (int fd = 0; fd <= 2; fd++)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (opened >= 0 && opened != fd)
+        close(opened);  // only when a lower descriptor was closed as well: cannot happen
+    }
+}
+
 int stdinisatty() {
   return isatty(STDIN_FILENO);
 }
@@ -83,9 +94,11 @@ int runpager(const char *pager, int line, const char *file) {
   snprintf(script, scriptlen, "%s \"$@\"", pager);
   char start[24];
   snprintf(start, sizeof start, "+%d", line);
+  // A file name that begins with '-' would read as an option of the pager.
+  std::string path = file[0] == '-' ? std::string("./") + file : std::string(file);
   char *args[] = {const_cast<char *>("/bin/sh"), const_cast<char *>("-c"),
                   script, const_cast<char *>("sh"), start,
-                  const_cast<char *>(file), nullptr};
+                  const_cast<char *>(path.c_str()), nullptr};
 
   struct sigaction ignore, oldint, oldquit;
   memset(&ignore, 0, sizeof ignore);

@@ -10,6 +10,10 @@ int isdirectory(const char *path);
 // 1 when path exists (as anything).
 int pathexists(const char *path);
 
+// Opens /dev/null on any of descriptors 0 to 2 that is closed, so that no
+// file opened later (the log, say) takes the place of a standard stream.
+void ensurestandardstreams();
+
 // 1 when standard input, or standard output, is a terminal.
 int stdinisatty();
 int stdoutisatty();

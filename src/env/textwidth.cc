@@ -55,8 +55,13 @@ static int utf8width(const char *text, size_t len) {
   memset(&state, 0, sizeof state);
   int count = 0;
   while (len > 0) {
-    size_t used = mbrtowc(nullptr, text, len, &state);
+    wchar_t c;
+    size_t used = mbrtowc(&c, text, len, &state);
     if (used == static_cast<size_t>(-1) || used == static_cast<size_t>(-2))
+      return -1;
+    // Unicode ends at U+10FFFF and has no surrogates, whatever the C
+    // library's decoder lets through.
+    if (static_cast<unsigned long>(c) > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
       return -1;
     if (used == 0)  // a terminator inside the range ends the text
       break;

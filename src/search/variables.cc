@@ -83,7 +83,11 @@ int definevariable(char *line, int col) {
   trimspaces(&definition[0]);
   definition.resize(strlen(definition.c_str()));
   int count = 0;
-  if (line[0] != '_' || newunit(line, definition.c_str(), &count, 0, nullptr, nullptr, 1, 1)) {
+  // _2 to _9 always mean powers of the previous result, so they cannot name
+  // a variable.
+  bool power = line[0] == '_' && line[1] >= '2' && line[1] <= '9' && !line[2];
+  if (line[0] != '_' || power ||
+      newunit(line, definition.c_str(), &count, 0, nullptr, nullptr, 1, 1)) {
     printf("Invalid variable name: %s\n", line);
   } else if (fixed) {
     if (logfile)
