@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "algebra/lookup.h"
 #include "algebra/tables.h"
@@ -140,10 +141,53 @@ int conformable(const unitvalue *a, const unitvalue *b) {
          !productsdiffer(a->denominator, b->denominator, isdimlessname);
 }
 
-int sumunits(unitvalue *u, unitvalue *v, const lexersettings &lex) {
+namespace {
+
+// The reduced form of every sum operand met in the current outermost parse,
+// keyed by the operand as it was (factor, names, holes) and the lexer's
+// reading.  Reduction is a function of those and of the tables, which do
+// not change during a parse, so a remembered result is exactly what
+// reducing again would give.
+std::unordered_map<std::string, unitvalue> reducedoperands;
+
+std::string operandkey(const unitvalue *u, const lexersettings &lex) {
+  std::string key;
+  key += static_cast<char>('0' + lex.minus);
+  key += static_cast<char>('0' + lex.oldstar);
+  key.append(reinterpret_cast<const char *>(&u->factor), sizeof u->factor);
+  for (const unitname *product : {u->numerator, u->denominator}) {
+    for (int i = 0; product[i]; i++) {
+      key += product[i] == NULLNAME ? "\x01" : product[i];
+      key += '\0';
+    }
+    key += '\x02';
+  }
+  return key;
+}
+
+int reduceoperand(unitvalue *u, const lexersettings &lex) {
+  std::string key = operandkey(u, lex);
+  auto found = reducedoperands.find(key);
+  if (found != reducedoperands.end()) {
+    *u = found->second;
+    return 0;
+  }
   int err = normalizeunit(u, lex);
   if (!err)
-    err = normalizeunit(v, lex);
+    reducedoperands.emplace(std::move(key), *u);
+  return err;
+}
+
+}  // namespace
+
+void forgetreductions() {
+  reducedoperands.clear();
+}
+
+int sumunits(unitvalue *u, unitvalue *v, const lexersettings &lex) {
+  int err = reduceoperand(u, lex);
+  if (!err)
+    err = reduceoperand(v, lex);
   if (err)
     return err;
   if (productsdiffer(u->numerator, v->numerator, skipnone) ||

@@ -42,7 +42,14 @@ void sortandcancel(unitvalue *u);
 // dimensionless primitives aside.
 int conformable(const unitvalue *a, const unitvalue *b);
 
-// u = u + v when they are conformable; v's names are released.
+// Forgets the operands sumunits has reduced; the parser calls it when an
+// outermost parse begins, since the tables may have changed since.
+void forgetreductions();
+
+// u = u + v when they are conformable; v's names are released.  Each
+// distinct operand is reduced once per outermost parse, so that sums whose
+// operands are sums again (a unit defined as b + b, b as c + c, ...) take
+// linear time, not exponential.
 int sumunits(unitvalue *u, unitvalue *v, const lexersettings &lex = settings.lexer);
 
 // Normalizes u and succeeds only when it is a plain number.

@@ -9,6 +9,7 @@
 
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
+#include "common/intern.h"
 #include "database/definitions.h"
 #include "database/functions.h"
 #include "core/runstate.h"
@@ -19,21 +20,10 @@
 
 char *promptprefix = nullptr;
 
-// Every file name read so far, kept for the life of the program: entries
-// point at these copies as their file.
-struct filenamecopy {
-  char *name;
-  filenamecopy *next;
-};
-static filenamecopy *filenames = nullptr;
-
-static const char *keepfilename(const char *filename) {
-  filenamecopy *copy = static_cast<filenamecopy *>(mustalloc(sizeof(filenamecopy), "(readunits)"));
-  copy->name = dupstr(filename, "(readunits)");
-  copy->next = filenames;
-  filenames = copy;
-  return copy->name;
-}
+// Every file a start-up file brings in counts against MAXFILESREAD, so that
+// files including each other many times over (each level multiplying the
+// count) cannot keep the program reading for hours.
+static int filesread = 0;
 
 // Appends one physical line, its newline included, to line; "\r\n" becomes
 // "\n".  false when nothing was left to read.  Stops reading once line holds
@@ -146,6 +136,11 @@ bool hasmorewords(char *p) {
 int includefile(readstate &st, char *rest) {
   char *end;
   char *name = nextword(rest, &end);
+  if (filesread >= MAXFILESREAD) {
+    st.report("%s: more than %d files read; include skipped on line %d of '%s'\n", progname,
+              MAXFILESREAD, st.line, st.file);
+    return 0;
+  }
   if (st.depth > MAXINCLUDEDEPTH) {
     st.report("%s: max include depth of %d exceeded in file '%s' line %d\n", progname,
               MAXINCLUDEDEPTH, st.file, st.line);
@@ -153,6 +148,13 @@ int includefile(readstate &st, char *rest) {
   }
   if (!name) {
     st.report("%s: missing include filename on line %d of '%s'\n", progname, st.line, st.file);
+    return 0;
+  }
+  // A name with spaces cannot be written here; reading only its first word
+  // would read the wrong file.
+  if (hasmorewords(end)) {
+    st.report("%s: more than one word after !include on line %d of '%s'; nothing included\n",
+              progname, st.line, st.file);
     return 0;
   }
   *end = 0;
@@ -370,6 +372,9 @@ int processline(readstate &st, char *text) {
 
 int readunits(const char *filename, FILE *errfile, int *unitcount, int *prefixcount,
               int *funccount, int depth) {
+  if (depth == 0)
+    filesread = 0;
+  filesread++;
   FILE *stream = opennotdir(filename, "r");
   if (!stream) {
     int saved = errno;
@@ -380,7 +385,7 @@ int readunits(const char *filename, FILE *errfile, int *unitcount, int *prefixco
   }
   std::string buffer;
   readstate st;
-  st.file = keepfilename(filename);
+  st.file = intern(filename);  // entries keep it: one copy per distinct name
   st.errfile = errfile;
   st.unitcount = unitcount;
   st.prefixcount = prefixcount;

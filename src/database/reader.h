@@ -7,6 +7,10 @@
 
 const int MAXINCLUDEDEPTH = 5;
 
+// At most this many files are read for one file of the start-up list,
+// itself and its includes counted.
+const int MAXFILESREAD = 1000;
+
 // The text that the data files put before the prompts, or null.
 extern char *promptprefix;
 

@@ -551,14 +551,27 @@ TEST_F(reader, includepaths) {
   EXPECT_EQ(ERR_FILEERRORS, r.code);
   EXPECT_EQ(
       "quorvex: missing include filename on line 3 of 'DIR/main.units'\n"
-      "quorvex: Unable to read units file 'DIR/absent.units': No such file or directory\n"
-      "quorvex:   file was included at line 4 of file 'DIR/main.units'\n",
+      "quorvex: more than one word after !include on line 4 of 'DIR/main.units'; nothing "
+      "included\n",
       r.messages);
   for (const char *name : {"rdincinner", "rdincleaf", "rdincabs", "rdincafter"})
     EXPECT_NE(nullptr, findunit(name)) << name;
   EXPECT_EQ(nullptr, findunit("rdincwrongleaf"));
   EXPECT_EQ(folder.path + "/sub/leaf.units", findunit("rdincleaf")->file);
   EXPECT_EQ(4, r.units);
+}
+
+// A file that includes itself eight times would be read millions of times;
+// the reading stops at the limit of files, and every entry of one file
+// shares one copy of its name.
+TEST_F(reader, includefanoutisbounded) {
+  std::string self = "rdfanout 1 m\nrdfanout_b 1 m\n";
+  for (int i = 0; i < 8; i++)
+    self += "+rdfanout 1 m\n!include fan.units\n";
+  readresult r = read(file("fan.units", self));
+  EXPECT_EQ(ERR_FILEERRORS, r.code);
+  EXPECT_NE(std::string::npos, r.messages.find("more than 1000 files read; include skipped"));
+  EXPECT_EQ(findunit("rdfanout")->file, findunit("rdfanout_b")->file);
 }
 
 TEST_F(reader, includefromafilenamewithoutfolder) {

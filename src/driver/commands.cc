@@ -3,6 +3,8 @@
 #include "driver/commands.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,11 +195,16 @@ int readyesno(const char *value, const char *name) {
 }
 
 // A whole decimal integer; false when value is not one.
+// A whole decimal integer; false when value is not one.  A number beyond
+// the range of int is held to its end rather than wrapped.
 bool readinteger(const char *value, int *number) {
   char *end;
+  errno = 0;
   long n = strtol(value, &end, 10);
   if (end == value || *end)
     return false;
+  if (errno == ERANGE || n > INT_MAX || n < INT_MIN)
+    n = n < 0 ? INT_MIN : INT_MAX;
   *number = static_cast<int>(n);
   return true;
 }
@@ -268,10 +275,13 @@ int setdigits(const char *value) {
     fprintf(stderr, "invalid value (%d) for %s; using minimum of %d\n", n, "digits", 1);
     n = 1;
   }
-  if (n > MAXDIGITS && limiteddigitstype()) {
-    fprintf(stderr, "invalid value (%d) for %s; maximum for '%c' format is %d\n", n, "digits",
-            settings.number.formattype, MAXDIGITS);
-    n = MAXDIGITS;
+  int most = limiteddigitstype() ? MAXDIGITS : MAXFORMATFIELD;
+  if (n > most) {
+    // A number beyond the range of int shows as typed.
+    std::string shown = n == INT_MAX ? std::string(value) : std::to_string(n);
+    fprintf(stderr, "invalid value (%s) for %s; maximum for '%c' format is %d\n", shown.c_str(),
+            "digits", settings.number.formattype, most);
+    n = most;
   }
   if (n - (isexponential() ? 1 : 0) != settings.number.digits)
     setsignificantdigits(n);

@@ -35,6 +35,7 @@ std::string lastline;     // the newest history entry of this run
 volatile sig_atomic_t sigintseen = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t redraw = 0;
+volatile sig_atomic_t ending = 0;  // an ending signal that waits for the read to finish
 
 // The terminal's modes while a line is read: as the program left them
 // (cooked) and as the editor set them (raw, known once readkey runs).
@@ -54,21 +55,16 @@ enum interruptstep { INTERRUPT_NONE, INTERRUPT_TOEND, INTERRUPT_ENDED };
 interruptstep interrupt = INTERRUPT_NONE;
 bool interrupted = false;
 
-int slot(int sig) {
-  for (int i = 0; i < NHANDLED; i++)
-    if (HANDLED[i] == sig)
-      return i;
-  return 0;
-}
-
 void setmodes(const struct termios *modes) {
   tcsetattr(STDIN_FILENO, TCSADRAIN, modes);
 }
 
 // libedit's own signal handling is off, as it passes SIGINT on to the
-// program; these handlers do its other work: the terminal goes back to
-// the program's modes before the process stops or ends, and to the
-// editor's when it continues, with the line drawn again.
+// program; these handlers do its other work: the terminal goes back to the
+// program's modes before the process stops, and to the editor's when it
+// continues, with the line drawn again.  An ending signal (SIGTERM, SIGHUP,
+// SIGQUIT) ends the read, so that lineeditread saves the history and then
+// raises it again for the handler installed before.
 void onsignal(int sig) {
   switch (sig) {
     case SIGINT:
@@ -102,12 +98,7 @@ void onsignal(int sig) {
       return;
     }
     default:
-      // An ending signal: what was installed before handles it once this
-      // handler returns and the signal is no longer blocked.
-      if (cookedknown)
-        setmodes(&cooked);
-      sigaction(sig, &before[slot(sig)], nullptr);
-      raise(sig);
+      ending = sig;
       return;
   }
 }
@@ -152,6 +143,8 @@ int readkey(FILE *stream) {
   mbstate_t state;
   memset(&state, 0, sizeof state);
   for (;;) {
+    if (ending)
+      return EOF;
     if (sigintseen) {
       sigintseen = 0;
       interrupt = INTERRUPT_TOEND;
@@ -193,7 +186,7 @@ char **completeword(const char *text, int, int end) {
   memset(&state, 0, sizeof state);
   for (int i = 0; i < end && point < line.size(); i++) {
     size_t len = mbrlen(line.data() + point, line.size() - point, &state);
-    point += len == 0 || len > line.size() - point ? 1 : len;
+    point += (len == 0 || len > line.size() - point) ? 1 : len;  // a bad byte counts as one
   }
   std::vector<std::string> found = completions(line, point);
   // The editor replaces text: keep only candidates that extend it.
@@ -255,7 +248,7 @@ void lineeditstart(const char *historyfile) {
 }
 
 char *lineeditread(const char *prompt) {
-  sigintseen = resized = redraw = 0;
+  sigintseen = resized = redraw = ending = 0;
   rawknown = 0;
   cookedknown = tcgetattr(STDIN_FILENO, &cooked) == 0;
   interrupt = INTERRUPT_NONE;
@@ -263,6 +256,12 @@ char *lineeditread(const char *prompt) {
   installhandlers();
   char *line = readline(prompt);
   restorehandlers();
+  if (ending) {
+    free(line);
+    lineeditstop();
+    raise(ending);
+    return nullptr;  // only when the handler before lets the program go on
+  }
   if (interrupt != INTERRUPT_NONE) {
     interrupt = INTERRUPT_NONE;
     interrupted = true;

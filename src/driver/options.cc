@@ -174,12 +174,13 @@ static void setdigits(const char *text) {
     exit(1);
   }
   int digits = value > INT_MAX ? INT_MAX : static_cast<int>(value);
-  if (strchr("eEgG", settings.number.formattype) && digits > MAXDIGITS) {
+  int most = strchr("eEgG", settings.number.formattype) ? MAXDIGITS : MAXFORMATFIELD;
+  if (digits > most) {
     fprintf(stderr,
             "%s: too many significant digits (%d) for '%c' format--using "
             "maximum value (%d)\n",
-            progname, digits, settings.number.formattype, MAXDIGITS);
-    digits = MAXDIGITS;
+            progname, digits, settings.number.formattype, most);
+    digits = most;
   }
   settings.number.digits = digits;
 }

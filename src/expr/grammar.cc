@@ -362,8 +362,17 @@ int runparser(parsestate *state) {
 
 }  // namespace
 
+// How many parses are running, nested ones included.
+static int parsedepth = 0;
+
 int parseexpression(unitvalue *out, const char *text, const char **errmsg,
                     int *errpos, const lexersettings *lex) {
+  if (parsedepth == 0)
+    forgetreductions();
+  struct depthguard {
+    depthguard() { parsedepth++; }
+    ~depthguard() { parsedepth--; }
+  } guard;
   int startvalues = livevalues;
   resetunit(out);
   parsestate state{text, lex ? lex : &settings.lexer, 0, nullptr, ERR_SYNTAX};

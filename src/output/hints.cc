@@ -69,12 +69,12 @@ std::string_view scanname(std::string_view text, size_t *pos) {
   return text.substr(start, p - start);
 }
 
-// u with its products swapped.
+// The units of 1/u: its products swapped (conformability ignores the factor).
 unitvalue reciprocalof(const unitvalue *u) {
   unitvalue r;
   memcpy(r.numerator, u->denominator, sizeof r.numerator);
   memcpy(r.denominator, u->numerator, sizeof r.denominator);
-  r.factor = 1 / u->factor;
+  r.factor = 1;
   return r;
 }
 
@@ -140,9 +140,9 @@ std::string reciprocalhint(const char *havetext, const unitvalue *have, const un
     return {};
   std::string fraction = std::string(top) + "/" + std::string(bottom);
   std::string unit(rest);
-  return "Hint: " + fraction + " " + unit + " means " + std::string(top) + "/(" +
-         std::string(bottom) + " " + unit + "); for the fraction write " + std::string(top) + "|" +
-         std::string(bottom) + " " + unit + " or (" + fraction + ") " + unit;
+  return "Hint: " + fraction + " " + unit + " is " + std::string(top) + "/(" + std::string(bottom) +
+         " " + unit + "); write " + std::string(top) + "|" + std::string(bottom) + " " + unit +
+         " or (" + fraction + ") " + unit;
 }
 
 std::string temperaturehint(const char *havetext, const unitvalue *have, const char *wanttext,
@@ -172,11 +172,9 @@ std::string temperaturehint(const char *havetext, const unitvalue *have, const c
     wantname = {};
   std::string from = readingfunction(havename);
   std::string to = wantname.empty() ? std::string() : readingfunction(wantname);
-  if (from.empty() && to.empty())
+  if (from == to)  // neither side has one, or there is nothing to convert
     return {};
-  if (from == to)
-    return {};
-  std::string hint = "Hint: this converts a temperature difference; for a reading ";
+  std::string hint = "Hint: for a temperature reading ";
   std::string reading = from + "(" + std::string(number) + ")";
   if (to.empty())
     return hint + "use " + reading;
@@ -213,7 +211,7 @@ std::string sumhint(const char *havetext, const unitvalue *have, const unitvalue
   std::string sum = terms[0];
   for (size_t i = 1; i < terms.size(); i++)
     sum += " + " + terms[i];
-  return "Hint: numbers and units in a row multiply; for a sum type " + sum;
+  return "Hint: " + std::string(text) + " is a product; for the sum type " + sum;
 }
 
 std::string conversionhint(const char *havetext, const unitvalue *have, const char *wanttext,

@@ -51,12 +51,12 @@ std::string sum(const char *have, const unitvalue *hv, const char *, const unitv
 TEST_F(hints, fractionreadasreciprocal) {
   static const conversioncase cases[] = {
       {"1/2 tcup", "cm^3",
-       "Hint: 1/2 tcup means 1/(2 tcup); for the fraction write 1|2 tcup or (1/2) tcup"},
+       "Hint: 1/2 tcup is 1/(2 tcup); write 1|2 tcup or (1/2) tcup"},
       {"3 / 4 tcup", "m^3",
-       "Hint: 3/4 tcup means 3/(4 tcup); for the fraction write 3|4 tcup or (3/4) tcup"},
+       "Hint: 3/4 tcup is 3/(4 tcup); write 3|4 tcup or (3/4) tcup"},
       {"1.5/2e1 tcup wombat", "m^4",
-       "Hint: 1.5/2e1 tcup wombat means 1.5/(2e1 tcup wombat); "
-       "for the fraction write 1.5|2e1 tcup wombat or (1.5/2e1) tcup wombat"},
+       "Hint: 1.5/2e1 tcup wombat is 1.5/(2e1 tcup wombat); "
+       "write 1.5|2e1 tcup wombat or (1.5/2e1) tcup wombat"},
       {"1/2 tcup", "1/m^3", ""},      // conforms as it is
       {"1/2 tcup * m", "m^2", ""},    // '*' does not bind tighter than '/'
       {"1|2 tcup", "1/m^3", ""},
@@ -72,12 +72,12 @@ TEST_F(hints, fractionreadasreciprocal) {
 TEST_F(hints, temperaturedifference) {
   static const conversioncase cases[] = {
       {"75 degW", "degV",
-       "Hint: this converts a temperature difference; for a reading convert tempW(75) to tempV"},
-      {"-40 degW", "K", "Hint: this converts a temperature difference; for a reading use tempW(-40)"},
+       "Hint: for a temperature reading convert tempW(75) to tempV"},
+      {"-40 degW", "K", "Hint: for a temperature reading use tempW(-40)"},
       {"2.5degW", "degV",
-       "Hint: this converts a temperature difference; for a reading convert tempW(2.5) to tempV"},
-      {"2 degW", "3 degV", "Hint: this converts a temperature difference; for a reading use tempW(2)"},
-      {"5 degX", "degV", "Hint: this converts a temperature difference; for a reading convert to tempV"},
+       "Hint: for a temperature reading convert tempW(2.5) to tempV"},
+      {"2 degW", "3 degV", "Hint: for a temperature reading use tempW(2)"},
+      {"5 degX", "degV", "Hint: for a temperature reading convert to tempV"},
       {"5 degX", "K", ""},           // no reading function on either side
       {"75 degW", "degW", ""},
       {"degW", "degV", ""},          // no number
@@ -93,9 +93,9 @@ TEST_F(hints, temperaturedifference) {
 
 TEST_F(hints, productmeantasasum) {
   static const conversioncase cases[] = {
-      {"5 ft 10 inch", "cm", "Hint: numbers and units in a row multiply; for a sum type 5 ft + 10 inch"},
+      {"5 ft 10 inch", "cm", "Hint: 5 ft 10 inch is a product; for the sum type 5 ft + 10 inch"},
       {"1 m 2ft 3.5 inch", "ft",
-       "Hint: numbers and units in a row multiply; for a sum type 1 m + 2 ft + 3.5 inch"},
+       "Hint: 1 m 2ft 3.5 inch is a product; for the sum type 1 m + 2 ft + 3.5 inch"},
       {"5 ft 10 s", "cm", ""},       // s is no length
       {"5 ft 10 inch", "cm^2", ""},  // conforms as it is
       {"5 ft * 10 inch", "cm", ""},
@@ -111,10 +111,10 @@ TEST_F(hints, productmeantasasum) {
 TEST_F(hints, firstthatappliesandnothingprinted) {
   static const conversioncase cases[] = {
       {"1/2 tcup", "cm^3",
-       "Hint: 1/2 tcup means 1/(2 tcup); for the fraction write 1|2 tcup or (1/2) tcup"},
+       "Hint: 1/2 tcup is 1/(2 tcup); write 1|2 tcup or (1/2) tcup"},
       {"75 degW", "degV",
-       "Hint: this converts a temperature difference; for a reading convert tempW(75) to tempV"},
-      {"5 ft 10 inch", "cm", "Hint: numbers and units in a row multiply; for a sum type 5 ft + 10 inch"},
+       "Hint: for a temperature reading convert tempW(75) to tempV"},
+      {"5 ft 10 inch", "cm", "Hint: 5 ft 10 inch is a product; for the sum type 5 ft + 10 inch"},
       {"5 ft", "cm", ""},
   };
   for (const auto &c : cases) {

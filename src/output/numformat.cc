@@ -143,6 +143,10 @@ int parsenumformat() {
               progname, type, types);
       errors++;
     }
+    if (width > MAXFORMATFIELD || precision > MAXFORMATFIELD) {
+      fprintf(stderr, "%s: width and precision may not exceed %d\n", progname, MAXFORMATFIELD);
+      errors++;
+    }
     // printf treats a zero precision of %g as one significant digit.
     if (precision == 0 && (type == 'g' || type == 'G'))
       precision = 1;

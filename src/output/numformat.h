@@ -8,6 +8,10 @@ extern char savedtype;
 // Upper limit of significant digits for the e, E, g and G types.
 const int MAXDIGITS = 15;
 
+// The largest field width or precision a number format may ask for: more
+// prints nothing useful and costs time and memory without bound.
+const int MAXFORMATFIELD = 1000;
+
 // The accepted conversion types: "gGeEf", plus F and aA where the C library
 // supports them.  Probed once.
 const char *validtypes();
