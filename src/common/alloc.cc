@@ -69,3 +69,29 @@ void trimspaces(char *text) {
   memmove(text, start, len);
   text[len] = 0;
 }
+
+void vprintmessage(FILE *stream, const char *format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int len = vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (len < 0)
+    return;
+  std::string text(static_cast<size_t>(len) + 1, '\0');
+  vsnprintf(&text[0], text.size(), format, args);
+  text.resize(static_cast<size_t>(len));
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if ((byte > 0 && byte < 32 && c != '\n') || byte == 127)
+      fprintf(stream, "\\x%02x", byte);
+    else
+      putc(c, stream);
+  }
+}
+
+void printmessage(FILE *stream, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  vprintmessage(stream, format, args);
+  va_end(args);
+}

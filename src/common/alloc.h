@@ -3,7 +3,9 @@
 // standard containers included, goes through allocationfailure.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,13 @@ char *dupstr(const char *text, const char *tag);
 
 // A new text of the first n bytes of text; a null tag prints "(dupnstr)".
 char *dupnstr(const char *text, size_t n, const char *tag);
+
+// Writes a printf-formatted message to stream with every control character
+// but the newline (and the NUL of a "%c" given 0) shown as \xHH, so that
+// file names and other text from outside cannot send escape sequences to
+// the terminal.
+void printmessage(FILE *stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void vprintmessage(FILE *stream, const char *format, va_list args);
 
 // Removes leading and trailing spaces (only the space character) in place.
 void trimspaces(char *text);

@@ -4,13 +4,14 @@
 #include <cstdarg>
 
 #include "algebra/unitvalue.h"
+#include "common/alloc.h"
 
 void diagnose(FILE *errfile, const char *format, ...) {
   if (!errfile)
     return;
   va_list args;
   va_start(args, format);
-  vfprintf(errfile, format, args);
+  vprintmessage(errfile, format, args);
   va_end(args);
 }
 
@@ -18,7 +19,7 @@ int refuse(FILE *errfile, const char *format, ...) {
   if (errfile) {
     va_list args;
     va_start(args, format);
-    vfprintf(errfile, format, args);
+    vprintmessage(errfile, format, args);
     va_end(args);
   }
   return ERR_FILEERRORS;

@@ -101,7 +101,7 @@ void readstate::report(const char *format, ...) {
     return;
   va_list args;
   va_start(args, format);
-  vfprintf(errfile, format, args);
+  vprintmessage(errfile, format, args);
   va_end(args);
 }
 
@@ -379,8 +379,8 @@ int readunits(const char *filename, FILE *errfile, int *unitcount, int *prefixco
   if (!stream) {
     int saved = errno;
     if (errfile)
-      fprintf(errfile, "%s: Unable to read units file '%s': %s\n", progname, filename,
-              strerror(saved));
+      printmessage(errfile, "%s: Unable to read units file '%s': %s\n", progname, filename,
+                   saved == NOTREGULAR ? "not a regular file" : strerror(saved));
     return ERR_FILEOPEN;
   }
   std::string buffer;

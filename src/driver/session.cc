@@ -117,9 +117,9 @@ void checkoutput() {
   if (ferror(stdout) && !stdouterror)
     stdouterror = EIO;
   if (stdouterror)
-    fprintf(stderr, "%s: error writing standard output: %s\n", progname, strerror(stdouterror));
+    printmessage(stderr, "%s: error writing standard output: %s\n", progname, strerror(stdouterror));
   if (logerror)
-    fprintf(stderr, "%s: error writing log file '%s': %s\n", progname, settings.run.log,
+    printmessage(stderr, "%s: error writing log file '%s': %s\n", progname, settings.run.log,
             strerror(logerror));
   if (stdouterror || logerror)
     _exit(1);
@@ -127,13 +127,13 @@ void checkoutput() {
 
 void openlog() {
   if (!interactive) {
-    fprintf(stderr, "Log file '%s' ignored in non-interactive mode.\n", settings.run.log);
+    printmessage(stderr, "Log file '%s' ignored in non-interactive mode.\n", settings.run.log);
     return;
   }
   logfile = opennotdir(settings.run.log, "a");
   if (!logfile) {
     int saved = errno;
-    fprintf(stderr, "%s: cannot write to log file '%s'.  %s\n", progname, settings.run.log,
+    printmessage(stderr, "%s: cannot write to log file '%s'.  %s\n", progname, settings.run.log,
             strerror(saved));
     exit(1);
   }

@@ -33,7 +33,7 @@ static char *joinpath(const char *a, const char *b, const char *c,
 
 // Ends a message with the C library's text for err, as perror prints it.
 static void reporterror(int err) {
-  fprintf(stderr, "%s\n", strerror(err));
+  printmessage(stderr, "%s\n", strerror(err));
 }
 
 int canopen(const char *path) {
@@ -47,6 +47,10 @@ int canopen(const char *path) {
 FILE *opennotdir(const char *path, const char *mode) {
   if (isdirectory(path)) {
     errno = EISDIR;
+    return nullptr;
+  }
+  if (isspecialfile(path)) {
+    errno = NOTREGULAR;
     return nullptr;
   }
   return fopen(path, mode);
@@ -88,7 +92,7 @@ char *getprogdir(const char *argv0, char **path) {
   if (!full)
     full = searchpath(argv0);
   if (!full) {
-    fprintf(stderr, "%s: cannot find program directory\n", argv0);
+    printmessage(stderr, "%s: cannot find program directory\n", argv0);
     exit(1);
   }
   *path = full;
@@ -123,7 +127,7 @@ std::string findunitsfile(int mode) {
       return env;
     int err = errno;
     if (mode == SEARCH_REPORT) {
-      fprintf(stderr,
+      printmessage(stderr,
               "%s: cannot open units file '%s' in environment variable "
               "UNITSFILE.  ",
               progname, env);
@@ -134,7 +138,7 @@ std::string findunitsfile(int mode) {
   if (!progdir) {
     int err = errno;
     if (mode == SEARCH_REPORT) {
-      fprintf(stderr,
+      printmessage(stderr,
               "%s: cannot open units file '%s' and cannot find program "
               "directory.\n",
               progname, UNITSFILE_NAME);
@@ -155,7 +159,7 @@ std::string findunitsfile(int mode) {
       searchtrace(errno, candidate.c_str());
   }
   if (mode == SEARCH_REPORT)
-    fprintf(stderr, "%s: cannot find units file '%s'\n", progname,
+    printmessage(stderr, "%s: cannot find units file '%s'\n", progname,
             UNITSFILE_NAME);
   return "";
 }
@@ -205,7 +209,7 @@ std::string personalfile(const char *envname, const char *filename,
       result = env;
     else {
       int err = errno;
-      fprintf(stderr,
+      printmessage(stderr,
               "%s: cannot open file '%s' specified in %s environment "
               "variable: ",
               progname, env, envname);
@@ -219,7 +223,7 @@ std::string personalfile(const char *envname, const char *filename,
     else {
       int err = errno;
       if (err == EACCES || err == EISDIR) {
-        fprintf(stderr, "%s: cannot open file '%s': ", progname, path.c_str());
+        printmessage(stderr, "%s: cannot open file '%s': ", progname, path.c_str());
         reporterror(err);
       }
     }

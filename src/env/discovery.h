@@ -2,6 +2,7 @@
 // main data file, the home directory and the personal units file.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -20,7 +21,11 @@ extern char *homedir;
 extern char *homeerror;
 extern const char *personalname;
 
-// fopen that refuses directories (errno EISDIR).
+// The error opennotdir gives for a FIFO, socket or block device.
+const int NOTREGULAR = EINVAL;
+
+// fopen that refuses directories (errno EISDIR) and files that are neither
+// regular nor character devices (errno NOTREGULAR).
 FILE *opennotdir(const char *path, const char *mode);
 
 // Opens and closes path at once: 1 when it could be read, else 0 with errno

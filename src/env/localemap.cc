@@ -32,11 +32,11 @@ std::string findlocalemap(int mode, const char *firstdatafile) {
       return env;
     int err = errno;
     if (mode == SEARCH_REPORT) {
-      fprintf(stderr,
+      printmessage(stderr,
               "%s: cannot open locale map '%s'\n  specified in UNITSLOCALEMAP "
               "environment variable. ",
               progname, env);
-      fprintf(stderr, "%s\n", strerror(err));
+      printmessage(stderr, "%s\n", strerror(err));
     }
     return "";
   }
@@ -46,7 +46,7 @@ std::string findlocalemap(int mode, const char *firstdatafile) {
 
   if (!progdir) {
     if (mode == SEARCH_REPORT) {
-      fprintf(stderr, "%s: cannot find locale map--program directory not set\n",
+      printmessage(stderr, "%s: cannot find locale map--program directory not set\n",
               progname);
       exit(1);
     }
@@ -99,8 +99,8 @@ void remaplocale(const char *path) {
   FILE *file = opennotdir(path, "r");
   if (!file) {
     int err = errno;
-    fprintf(stderr, "%s: cannot open locale map '%s'. ", progname, path);
-    fprintf(stderr, "%s\n", strerror(err));
+    printmessage(stderr, "%s: cannot open locale map '%s'. ", progname, path);
+    printmessage(stderr, "%s\n", strerror(err));
     return;
   }
   char *dash = strchr(localename, '-');

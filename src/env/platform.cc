@@ -45,6 +45,12 @@ int isdirectory(const char *path) {
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+int isspecialfile(const char *path) {
+  struct stat info;
+  return stat(path, &info) == 0 && !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode) &&
+         !S_ISCHR(info.st_mode);
+}
+
 int pathexists(const char *path) {
   struct stat info;
   return stat(path, &info) == 0;

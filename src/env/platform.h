@@ -7,6 +7,11 @@ char *executablepath();
 // 1 when path names an existing directory.
 int isdirectory(const char *path);
 
+// 1 when path exists and is neither a regular file nor a character device
+// (a FIFO, a socket or a block device), which a reader must not open: a
+// FIFO would block it for ever.
+int isspecialfile(const char *path);
+
 // 1 when path exists (as anything).
 int pathexists(const char *path);
 

@@ -143,20 +143,26 @@ int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex) {
 }
 
 // Linear interpolation in a table: the x (or, inverted, the y) values are
-// searched for v with an absolute tolerance of one machine epsilon at the
-// two ends.  d is 1 or -1 so that a decreasing column reads as increasing.
+// searched for v.  A value at either end, or within a few units in the last
+// place of it (so that a value carried through a unit conversion still
+// finds the end it came from), gives that end's value; a table of one point
+// thus gives its own point.  d is 1 or -1 so that a decreasing column reads
+// as increasing.
+static bool atend(double v, double end) {
+  return fabs(v - end) <= fmax(DBL_EPSILON, 4 * DBL_EPSILON * fabs(end));
+}
+
 static int interpolate(const tablepoint *points, int n, bool inverse, double v,
                        double *answer) {
-  const double eps = DBL_EPSILON;
   auto key = [&](int i) { return inverse ? points[i].y : points[i].x; };
   auto val = [&](int i) { return inverse ? points[i].x : points[i].y; };
   double d = inverse && !(points[n - 1].y > points[0].y) ? -1 : 1;
   int k = n - 1;
-  if (key(k) * d <= v * d && v * d < key(k) * d + eps) {
+  if (atend(v, key(k))) {
     *answer = val(k);
     return 0;
   }
-  if (key(0) * d - eps < v * d && v * d <= key(0) * d) {
+  if (atend(v, key(0))) {
     *answer = val(0);
     return 0;
   }
