@@ -1,20 +1,33 @@
 #!/bin/sh
 # Installs the build into a scratch prefix and checks that the installed
-# program finds its data files in PREFIX/share/units.
+# program finds its data files in PREFIX/share/units and converts from an
+# empty folder with an environment holding only PATH, and that the manual
+# page and the bash completion are installed.
 set -eu
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 expected="$prefix/share/units/definitions.units"
-found=$(cd / && env -i HOME="$prefix" "$prefix/bin/quorvex" -U)
+mkdir "$prefix/empty"
+found=$(cd "$prefix/empty" && env -i PATH=/usr/bin:/bin "$prefix/bin/quorvex" -U)
 if [ "$found" != "$expected" ]; then
   echo "installed program found '$found', expected '$expected'" >&2
   exit 1
 fi
-answer=$(cd / && env -i HOME="$prefix" "$prefix/bin/quorvex" '3 ft' cm)
+answer=$(cd "$prefix/empty" && env -i PATH=/usr/bin:/bin "$prefix/bin/quorvex" '3 ft' cm)
 if [ "$answer" != "$(printf '\t* 91.44\n\t/ 0.010936133')" ]; then
   echo "installed program answered '$answer'" >&2
   exit 1
 fi
 test -f "$prefix/share/units/locale_map.txt"
+test -x "$prefix/bin/quorvex-update-currency"
+test -f "$prefix/share/bash-completion/completions/quorvex"
+test -f "$prefix/share/man/man1/quorvex.1"
+if command -v man >/dev/null; then
+  page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/quorvex.1" 2>&1 | col -b)
+  case $page in
+    *SYNOPSIS*"You have:"*) ;;
+    *) echo "man -l does not show the page: $(echo "$page" | head -5)" >&2; exit 1 ;;
+  esac
+fi

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "algebra/lookup.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "driver/options.h"
@@ -80,6 +81,34 @@ void generalhelp() {
   closepager(out);
 }
 
+// At a terminal, help also finds a name through plurals and a prefix.
+bool helpthroughlookup = false;
+
+// The unit entry a name converts through, read as lookupunit reads it: the
+// singular of a plural, the unit after a prefix ("km" gives m, "lbs" gives
+// lb, "kilometers" gives meter); null when there is none.
+const unitentry *resolvedentry(std::string name) {
+  int prefixok = 1;
+  for (int step = 0; step < 8; step++) {
+    if (const unitentry *entry = findunit(name))
+      return entry;
+    std::string scratch;
+    const char *text = lookupunit(name, prefixok, scratch);
+    if (!text)
+      return nullptr;
+    if (scratch.find(' ') == std::string::npos) {
+      name = scratch;  // a singular form
+      continue;
+    }
+    const prefixentry *prefix = findprefix(name);
+    if (!prefix || static_cast<size_t>(prefix->length) >= name.size())
+      return nullptr;
+    name = name.substr(prefix->length);
+    prefixok = 0;
+  }
+  return nullptr;
+}
+
 // Opens the data file at the definition of name in the pager.
 void helpforname(const char *name) {
   const char *file = nullptr;
@@ -97,6 +126,9 @@ void helpforname(const char *name) {
   } else if (const unitlistentry *list = findunitlist(name)) {
     file = list->file;
     line = list->line;
+  } else if (const unitentry *base = helpthroughlookup ? resolvedentry(name) : nullptr) {
+    file = base->file;
+    line = base->line;
   }
   // Runtime variables come from no file, so there is nothing to show.
   if (!file) {
@@ -108,6 +140,10 @@ void helpforname(const char *name) {
 }
 
 }  // namespace
+
+void sethelpthroughlookup(bool on) {
+  helpthroughlookup = on;
+}
 
 int helpcommand(char *line, const unitvalue *have) {
   if (have && !strcmp(line, "?")) {

@@ -10,6 +10,10 @@ struct promptsrecord;
 // the line was one of them and has been carried out.
 int helpcommand(char *line, const unitvalue *have);
 
+// At a terminal (on), help NAME also finds a name that converts through
+// plurals and prefixes, and shows the unit it resolves to.
+void sethelpthroughlookup(bool on);
+
 // version, info and set: 1 when carried out, -1 when refused with a
 // message, 0 when the line is none of them.
 int iscommand(char *line, const char *comment, promptsrecord *prompts);

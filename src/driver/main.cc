@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "algebra/reduce.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "database/reader.h"
 #include "driver/commands.h"
+#include "driver/lineedit.h"
 #include "driver/options.h"
 #include "driver/session.h"
 #include "core/settings.h"
@@ -23,11 +25,13 @@
 #include "output/display.h"
 #include "output/evaluate.h"
 #include "output/funcdisplay.h"
+#include "output/hints.h"
 #include "output/numformat.h"
 #include "output/sink.h"
 #include "output/unitlist.h"
 #include "search/check.h"
 #include "search/listing.h"
+#include "search/suggest.h"
 #include "search/variables.h"
 
 namespace {
@@ -35,6 +39,28 @@ namespace {
 unitvalue haveunit;
 unitvalue wantunit;
 promptsrecord prompts;
+
+// Set when standard input is a terminal: the help that only a person at a
+// terminal sees (suggestions, help through prefixes) is given then, and
+// with standard output a terminal too, the hints.  Piped runs never see it.
+bool terminalinput = false;
+bool terminaloutput = false;
+bool editing = false;  // lines come from the line editor
+
+// evaluateinput; at a terminal, after an unknown name, the nearest known ones.
+int evaluatetyped(unitvalue *u, const char *text, int col) {
+  int failed = evaluateinput(u, text, col);
+  if (!failed || !terminalinput || !lastunknownname)
+    return failed;
+  std::vector<std::string> names = suggestnames(lastunknownname, 3);
+  if (names.empty())
+    return failed;
+  printf("Did you mean");
+  for (size_t i = 0; i < names.size(); i++)
+    printf("%s %s", i ? "," : "", names[i].c_str());
+  printf("?\n");
+  return failed;
+}
 
 // One typed line after clean-up: the text, its comment and how many
 // blanks were removed from its front.  text points into buffer; comment is
@@ -75,15 +101,25 @@ void skipline(FILE *stream) {
 // line too long to keep.  Ends the program at end of input.
 void readtyped(typedline *line, const char *prompt) {
   for (;;) {
-    fputs(prompt, stdout);
-    int linenum = 0;
-    linestatus status = readlogicalline(stdin, line->buffer, &linenum);
-    if (status == LINE_END)
-      endofinput();
-    if (status == LINE_TOOLONG) {
-      skipline(stdin);
-      printf("Error: line longer than %zu bytes\n", MAXLINELENGTH);
-      continue;
+    if (editing) {
+      char *typed = lineeditread(prompt);
+      if (!typed)
+        endofinput();
+      line->buffer = typed;
+      free(typed);
+      if (lineeditinterrupted())
+        continue;  // Ctrl-C threw the line away: the same prompt again
+    } else {
+      fputs(prompt, stdout);
+      int linenum = 0;
+      linestatus status = readlogicalline(stdin, line->buffer, &linenum);
+      if (status == LINE_END)
+        endofinput();
+      if (status == LINE_TOOLONG) {
+        skipline(stdin);
+        printf("Error: line longer than %zu bytes\n", MAXLINELENGTH);
+        continue;
+      }
     }
     replacecontrols(&line->buffer[0], line->buffer.size());
     if (strwidth(line->buffer.c_str()) < 0) {
@@ -170,7 +206,7 @@ funcentry *namedfunction(char *text, int *inverse) {
     int inverse;
     funcentry *fn = namedfunction(line, &inverse);
     unitlistentry *list = findunitlist(line);
-    if (!fn && !list && evaluateinput(&haveunit, line, prompts.havewidth + have.leading)) {
+    if (!fn && !list && evaluatetyped(&haveunit, line, prompts.havewidth + have.leading)) {
       releaseunit(&haveunit);
       continue;
     }
@@ -212,7 +248,7 @@ funcentry *namedfunction(char *text, int *inverse) {
       int col = prompts.wantwidth + want.leading;
       int err = settings.display.unitlists && strchr(want.text, ';')
                     ? validateunitlist(want.text, col)
-                    : evaluateinput(&wantunit, want.text, col);
+                    : evaluatetyped(&wantunit, want.text, col);
       if (!err)
         break;
       releaseunit(&wantunit);
@@ -229,6 +265,11 @@ funcentry *namedfunction(char *text, int *inverse) {
       convertbyfunction(out, line, &haveunit, wantfn);
     } else {
       printconversion(out, line, &haveunit, want.text, &wantunit);
+      if (terminalinput && terminaloutput) {
+        std::string hint = conversionhint(line, &haveunit, want.text, &wantunit);
+        if (!hint.empty())
+          out.screenonly().printf("%s\n", hint.c_str());
+      }
       releaseunit(&wantunit);
     }
     noterates(money);
@@ -382,7 +423,21 @@ int main(int argc, char **argv) {
     checkunits(screen, settings.run.check == 2 || settings.display.verbose == 2);
     exit(0);
   }
-  if (interactive)
+  if (interactive) {
+    terminalinput = stdinisatty();
+    terminaloutput = stdoutisatty();
+    sethelpthroughlookup(terminalinput);
+    editing = terminalinput && terminaloutput && lineeditavailable();
+    if (editing) {
+      // History in $HOME/.quorvex_history when HOME is known; the editor
+      // leaves it alone when it cannot be written.
+      std::string history;
+      if (const char *home = getenv("HOME"); home && *home)
+        history = std::string(home) + "/.quorvex_history";
+      lineeditstart(history.empty() ? nullptr : history.c_str());
+      atexit(lineeditstop);
+    }
     interactiveloop();
+  }
   oneshot(havetext, wanttext);
 }

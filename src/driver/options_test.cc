@@ -1,4 +1,5 @@
 // options_test.cc: the command line, the usage text and the pager choice.
+#include "driver/lineedit.h"
 #include "driver/options.h"
 #include "output/pager.h"
 
@@ -26,6 +27,11 @@
 #include "env/textwidth.h"
 
 namespace {
+
+// What the report says of line editing in this build.
+std::string readlinewords() {
+  return lineeditavailable() ? "With readline" : "Without readline";
+}
 
 const char *const VARIABLES[] = {"UNITSFILE", "MYUNITSFILE", "UNITSLOCALEMAP",
                                  "UNITS_SYSTEM"};
@@ -401,7 +407,7 @@ TEST_F(options_args, versionreportafteralloptions) {
   }
 
   const std::string head =
-      "Quorvex version 2.26\nWithout readline, with UTF-8 (disabled), locale "
+      "Quorvex version 2.26\n" + readlinewords() + ", with UTF-8 (disabled), locale "
       "en_US\n";
   outcome full = runexit(0, {"-t", "-I"});
   EXPECT_EQ(0u, full.out.find(head));

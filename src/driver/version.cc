@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/alloc.h"
+#include "driver/lineedit.h"
 #include "driver/session.h"
 #include "core/settings.h"
 #include "env/discovery.h"
@@ -95,7 +96,8 @@ int versioninfo(int verbose, const char *firstdatafile, std::string *found) {
     printf("Quorvex version %s\n", VERSION);
     return 0;
   }
-  printf("Quorvex version %s\n%s, %s%s, locale %s", VERSION, "Without readline",
+  printf("Quorvex version %s\n%s, %s%s, locale %s", VERSION,
+         lineeditavailable() ? "With readline" : "Without readline",
          "with UTF-8", utf8active ? "" : " (disabled)", localename);
   // The name before and after the map; at the info command the name has
   // been mapped already and goes through the map once more.

@@ -1,4 +1,5 @@
 // version_test.cc: the version and information report at each verbosity.
+#include "driver/lineedit.h"
 #include "driver/version.h"
 
 #include <cstdlib>
@@ -22,6 +23,11 @@
 #include "env/textwidth.h"
 
 namespace {
+
+// What the report says of line editing in this build.
+std::string readlinewords() {
+  return lineeditavailable() ? "With readline" : "Without readline";
+}
 
 const char *const VARIABLES[] = {"UNITSFILE", "MYUNITSFILE", "UNITSLOCALEMAP"};
 
@@ -152,8 +158,8 @@ using versioninfo_report = reportfixture;
 TEST_F(versioninfo_report, compactandnormal) {
   EXPECT_EQ("Quorvex version 2.26\n", report(0));
   EXPECT_EQ(
-      std::string("Quorvex version 2.26\n"
-                  "Without readline, with UTF-8 (disabled), locale en_US\n"
+      std::string("Quorvex version 2.26\n") + readlinewords() +
+          (", with UTF-8 (disabled), locale en_US\n"
                   "To enable UTF-8: use a UTF-8 locale (for example "
                   "LANG=C.UTF-8)\n"
                   "\n"
@@ -168,8 +174,8 @@ TEST_F(versioninfo_report, localebeforeandaftermap) {
   utf8active = 1;
   setlocalename("en-GB");
   writefile("/prog/locale_map.txt", "en_GB\ten_UK\n");
-  EXPECT_EQ(0u, report(1).find("Quorvex version 2.26\n"
-                               "Without readline, with UTF-8, locale en-GB "
+  EXPECT_EQ(0u, report(1).find("Quorvex version 2.26\n" + readlinewords() +
+                               ", with UTF-8, locale en-GB "
                                "(en_UK)\n"
                                "\n"
                                "Default units data file"));
@@ -179,8 +185,8 @@ TEST_F(versioninfo_report, localebeforeandaftermap) {
 TEST_F(versioninfo_report, verbose) {
   const std::string prog = tmp + "/prog/", home = tmp + "/home";
   EXPECT_EQ(
-      "Quorvex version 2.26\n"
-      "Without readline, with UTF-8 (disabled), locale en_US\n"
+      "Quorvex version 2.26\n" + readlinewords() +
+      ", with UTF-8 (disabled), locale en_US\n"
       "To enable UTF-8: use a UTF-8 locale (for example LANG=C.UTF-8)\n"
       "\n"
       "quorvex program is /opt/quorvex/bin/quorvex\n"
