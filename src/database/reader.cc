@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
@@ -180,6 +181,26 @@ int includefile(readstate &st, char *rest) {
   return 0;
 }
 
+// A message's text with each ${NAME} replaced by the value of the
+// environment variable NAME (nothing when it is unset), so that a message
+// can name, say, the unit system it does not know.
+std::string expandvariables(const char *text) {
+  std::string out;
+  for (const char *p = text; *p;) {
+    const char *close = p[0] == '$' && p[1] == '{' ? strchr(p + 2, '}') : nullptr;
+    if (!close) {
+      out += *p++;
+      continue;
+    }
+    std::string name(p + 2, close);
+    if (const char *value = getenv(name.c_str()))
+      for (const char *v = value; *v; v++)
+        out += (*v >= 0 && *v < 32) || *v == 127 ? ' ' : *v;  // no control characters
+    p = close + 1;
+  }
+  return out;
+}
+
 // Checks and obeys a "var" or "varnot" directive.
 void vardirective(readstate &st, char *rest, bool negated) {
   char *end;
@@ -263,9 +284,10 @@ int directive(readstate &st, char *text) {
     promptprefix = *rest ? dupstr(rest, "(readunits)") : nullptr;
   } else if (!strcmp(word, "message")) {
     if (!settings.run.quiet) {
-      printf("%s\n", rest);
+      std::string shown = expandvariables(rest);
+      printf("%s\n", shown.c_str());
       if (logfile)
-        fprintf(logfile, "%s\n", rest);
+        fprintf(logfile, "%s\n", shown.c_str());
     }
   } else if (!strcmp(word, "set")) {
     char *name = nextword(rest, &end);
