@@ -1,7 +1,11 @@
 // tables.cc: the four process-wide name tables and their exact lookups.
 #include "algebra/tables.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+
+#include "common/alloc.h"
 
 unitentry *utab[HASHSIZE];
 prefixentry *ptab[PREFIXTABSIZE];
@@ -10,6 +14,58 @@ unitlistentry *firstunitlist;
 static unitlistentry *lastunitlist;
 static size_t unitnamemax = 0;
 static size_t prefixnamemax = 0;
+
+// A hash index beside the chains: the chains keep the walk order that
+// listings and the database check show, the index finds a name in constant
+// time however many units there are.  Kept at most half full.
+static unitentry **unitindex = nullptr;
+static size_t unitindexsize = 0;
+static size_t unitcount = 0;
+static bool unitindexowned = true;
+
+static size_t indexhash(std::string_view name) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : name)
+    h = (h ^ c) * 1099511628211ull;
+  return static_cast<size_t>(h);
+}
+
+static void indexput(unitentry **index, size_t size, unitentry *entry) {
+  size_t i = indexhash(entry->name) & (size - 1);
+  while (index[i])
+    i = (i + 1) & (size - 1);
+  index[i] = entry;
+}
+
+static void growindex() {
+  size_t size = unitindexsize ? unitindexsize * 2 : 1024;
+  unitentry **grown = static_cast<unitentry **>(mustalloc(size * sizeof(unitentry *), "(newunit)"));
+  memset(grown, 0, size * sizeof(unitentry *));
+  for (size_t i = 0; i < unitindexsize; i++)
+    if (unitindex[i])
+      indexput(grown, size, unitindex[i]);
+  if (unitindexowned)
+    free(unitindex);
+  unitindex = grown;
+  unitindexsize = size;
+  unitindexowned = true;
+}
+
+tablestate savetablestate() {
+  return tablestate{unitindex,     unitindexsize, unitcount, unitnamemax,
+                    prefixnamemax, firstunitlist, lastunitlist};
+}
+
+void restoretablestate(const tablestate &state, bool indexowned) {
+  unitindex = state.index;
+  unitindexsize = state.indexsize;
+  unitcount = state.unitcount;
+  unitnamemax = state.unitnamemax;
+  prefixnamemax = state.prefixnamemax;
+  firstunitlist = state.firstlist;
+  lastunitlist = state.lastlist;
+  unitindexowned = indexowned;
+}
 
 size_t longestunitname() {
   return unitnamemax;
@@ -33,11 +89,12 @@ static bool samename(const char *entryname, std::string_view name) {
 }
 
 unitentry *findunit(std::string_view name) {
-  if (name.size() > unitnamemax)
+  if (name.size() > unitnamemax || !unitindexsize)
     return nullptr;
-  for (unitentry *entry = utab[hashname(name)]; entry; entry = entry->next)
-    if (samename(entry->name, name))
-      return entry;
+  for (size_t i = indexhash(name) & (unitindexsize - 1); unitindex[i];
+       i = (i + 1) & (unitindexsize - 1))
+    if (samename(unitindex[i]->name, name))
+      return unitindex[i];
   return nullptr;
 }
 
@@ -72,6 +129,10 @@ void insertunit(unitentry *entry) {
   size_t len = strlen(entry->name);
   if (len > unitnamemax)
     unitnamemax = len;
+  if (2 * (unitcount + 1) > unitindexsize)
+    growindex();
+  indexput(unitindex, unitindexsize, entry);
+  unitcount++;
   unitentry **chain = &utab[hashname(entry->name)];
   entry->next = *chain;
   *chain = entry;

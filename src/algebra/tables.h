@@ -109,6 +109,21 @@ prefixentry *findprefix(std::string_view name);
 size_t longestunitname();
 size_t longestprefixname();
 
+// Everything of the tables' state besides the entries themselves, so that
+// a database image can put it back as it was.
+struct tablestate {
+  unitentry **index;       // open addressing over the units, null slots empty
+  size_t indexsize;        // a power of two, or 0
+  size_t unitcount;
+  size_t unitnamemax;
+  size_t prefixnamemax;
+  unitlistentry *firstlist;
+  unitlistentry *lastlist;
+};
+tablestate savetablestate();
+// indexowned: whether the index array may be freed when it grows.
+void restoretablestate(const tablestate &state, bool indexowned);
+
 // Insertion: units, prefixes and functions go to the head of their chain,
 // unit lists to the end of the list.  The tables take over the entries.
 void insertunit(unitentry *entry);
