@@ -3,6 +3,7 @@
 #include "database/reader.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,31 @@ linestatus readlogicalline(FILE *stream, std::string &line, int *linenum) {
       break;
   }
   return toolong ? LINE_TOOLONG : LINE_READ;
+}
+
+readlog *recording = nullptr;
+
+void recordevent(readlog *log, char tag, const std::string &text) {
+  uint32_t len = static_cast<uint32_t>(text.size());
+  log->events += tag;
+  log->events.append(reinterpret_cast<const char *>(&len), sizeof len);
+  log->events += text;
+}
+
+// getenv, noted in the log the first time a reading looks at a variable.
+static const char *readenv(const char *name) {
+  const char *value = getenv(name);
+  if (recording) {
+    bool seen = false;
+    for (const auto &item : recording->environment)
+      if (item.first == name)
+        seen = true;
+    if (!seen) {
+      recording->environment.emplace_back(name, value ? value : "");
+      recording->environmentset.push_back(value != nullptr);
+    }
+  }
+  return value;
 }
 
 namespace {
@@ -193,7 +219,7 @@ std::string expandvariables(const char *text) {
       continue;
     }
     std::string name(p + 2, close);
-    if (const char *value = getenv(name.c_str()))
+    if (const char *value = readenv(name.c_str()))
       for (const char *v = value; *v; v++)
         out += (*v >= 0 && *v < 32) || *v == 127 ? ' ' : *v;  // no control characters
     p = close + 1;
@@ -220,7 +246,7 @@ void vardirective(readstate &st, char *rest, bool negated) {
     return;
   }
   st.invar = true;
-  const char *value = getenv(name);
+  const char *value = readenv(name);
   if (!value) {
     st.report("%s: environment variable %s not set at line %d of '%s'\n", progname, name, st.line,
               st.file);
@@ -285,6 +311,8 @@ int directive(readstate &st, char *text) {
   } else if (!strcmp(word, "message")) {
     if (!settings.run.quiet) {
       std::string shown = expandvariables(rest);
+      if (recording)
+        recordevent(recording, 'M', shown);
       printf("%s\n", shown.c_str());
       if (logfile)
         fprintf(logfile, "%s\n", shown.c_str());
@@ -302,7 +330,10 @@ int directive(readstate &st, char *text) {
       return 0;
     }
     *end = 0;
+    readenv(name);  // what it was before decides what setting does
     setenv(name, value, 0);
+    if (recording)
+      recordevent(recording, 'S', std::string(name) + '\0' + value);
   } else if (!strcmp(word, "unitlist")) {
     char *name = nextword(rest, &end);
     char *definition = name ? cutword(end) : nullptr;
@@ -355,10 +386,14 @@ int definition(readstate &st, char *text) {
   if (name[len - 1] == '-') {
     result = newprefix(name, body, &st.prefixes, st.line, st.file, st.errfile, redefine);
   } else if (strchr(name, '[')) {
+    if (recording)
+      recording->functions.push_back(functionline{'t', name, body, st.line, st.file, redefine});
     result = newtable(name, body, &st.functions, st.line, st.file, st.errfile, redefine);
     if (result && result != ERR_FILEERRORS)
       return result;
   } else if (strchr(name, '(')) {
+    if (recording)
+      recording->functions.push_back(functionline{'f', name, body, st.line, st.file, redefine});
     result = newfunction(name, body, &st.functions, st.line, st.file, st.errfile, redefine);
   } else {
     result = newunit(name, body, &st.units, st.line, st.file, st.errfile, redefine, 0);
@@ -398,6 +433,12 @@ int readunits(const char *filename, FILE *errfile, int *unitcount, int *prefixco
     filesread = 0;
   filesread++;
   FILE *stream = opennotdir(filename, "r");
+  if (recording) {
+    if (stream)
+      recording->files.push_back(filename);
+    else
+      recording->unrepeatable = true;
+  }
   if (!stream) {
     int saved = errno;
     if (errfile)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 const int MAXINCLUDEDEPTH = 5;
 
@@ -13,6 +14,39 @@ const int MAXFILESREAD = 1000;
 
 // The text that the data files put before the prompts, or null.
 extern char *promptprefix;
+
+// One function or table line as the reader handed it on, for replaying.
+struct functionline {
+  char kind;            // 'f' function, 't' table
+  std::string name;     // the first word, without its '+'
+  std::string body;     // the definition text
+  int line;
+  const char *file;     // the reader's copy of the file name
+  int redefine;
+};
+
+// What one reading depended on and did besides filling the unit, prefix
+// and unit-list tables, so that the database image (database/image.h) can
+// tell when a later reading would be the same and replay it.
+struct readlog {
+  std::vector<std::string> files;  // every file read, in order
+  // Every environment variable the reading looked at, with the value it had
+  // when first looked at (before any !set of the reading).
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::vector<bool> environmentset;  // whether each of those was set
+  // What the reading did, in order: 'M' a message line, 'S' an environment
+  // variable set (name, NUL, value), each as a tag, a 4-byte length and the
+  // text.  Messages to the error stream are recorded by that stream.
+  std::string events;
+  std::vector<functionline> functions;
+  bool unrepeatable = false;  // a file could not be read: keep no image
+};
+
+// The log the reader fills, or null when nothing records.
+extern readlog *recording;
+
+// Appends one event to the log.
+void recordevent(readlog *log, char tag, const std::string &text);
 
 // Reads one data file and the files it includes.  0, ERR_FILEOPEN,
 // ERR_FILEERRORS or ERR_NOMEMORY.  The counters (any may be null) receive the

@@ -11,6 +11,7 @@
 #include "algebra/reduce.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
+#include "database/image.h"
 #include "database/reader.h"
 #include "driver/commands.h"
 #include "driver/lineedit.h"
@@ -405,11 +406,8 @@ int main(int argc, char **argv) {
   int units = 0;
   int prefixes = 0;
   int functions = 0;
-  for (int i = 0; unitsfiles[i]; i++) {
-    int result = readunits(unitsfiles[i], stderr, &units, &prefixes, &functions, 0);
-    if (result == ERR_FILEOPEN || result == ERR_NOMEMORY)
-      exit(1);
-  }
+  if (readdatabase(unitsfiles, &units, &prefixes, &functions))
+    exit(1);  // a file that cannot be read, or memory exhausted: said already
   setprompts(&prompts);
 
   if (settings.run.listunits) {

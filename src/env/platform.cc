@@ -13,6 +13,7 @@
 #include <langinfo.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -139,4 +140,83 @@ int runpager(const char *pager, int line, const char *file) {
   sigaction(SIGQUIT, &oldquit, nullptr);
   free(script);
   return status;
+}
+
+bool filestamp(const char *path, std::string *stamp) {
+  struct stat info;
+  if (stat(path, &info) != 0)
+    return false;
+  char text[128];
+  snprintf(text, sizeof text, "%llu %llu %lld %lld.%09ld %lld.%09ld",
+           static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+           static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
+           info.st_mtim.tv_nsec, static_cast<long long>(info.st_ctim.tv_sec), info.st_ctim.tv_nsec);
+  *stamp = text;
+  return true;
+}
+
+void *mapfileat(const char *path, uintptr_t address, size_t *size) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  struct stat info;
+  void *mapped = MAP_FAILED;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    *size = static_cast<size_t>(info.st_size);
+    mapped = mmap(reinterpret_cast<void *>(address), *size, PROT_READ | PROT_WRITE,
+                  MAP_PRIVATE | MAP_FIXED_NOREPLACE, fd, 0);
+    if (mapped != MAP_FAILED && mapped != reinterpret_cast<void *>(address)) {
+      munmap(mapped, *size);  // an older kernel took the address as a hint only
+      mapped = MAP_FAILED;
+    }
+  }
+  close(fd);
+  return mapped == MAP_FAILED ? nullptr : mapped;
+}
+
+void unmapfile(void *address, size_t size) {
+  munmap(address, size);
+}
+
+static bool makefolder(const std::string &path) {
+  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+std::string cachedirectory() {
+  std::string base;
+  const char *xdg = getenv("XDG_CACHE_HOME");
+  const char *home = getenv("HOME");
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+  } else if (home && home[0] == '/') {
+    base = std::string(home) + "/.cache";
+    if (!makefolder(base))
+      return "";
+  } else {
+    return "";
+  }
+  std::string dir = base + "/quorvex";
+  return makefolder(dir) && isdirectory(dir.c_str()) ? dir : "";
+}
+
+bool writefileatomically(const std::string &path, const std::string &bytes) {
+  std::string temporary = path + ".XXXXXX";
+  int fd = mkstemp(&temporary[0]);
+  if (fd < 0)
+    return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    done += static_cast<size_t>(n);
+  }
+  bool ok = done == bytes.size() && close(fd) == 0;
+  if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
 }

@@ -1,6 +1,10 @@
 // platform.h: every Linux-specific query of the program, behind plain calls.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 // The full path of the running program, as a new heap string, or null.
 char *executablepath();
 
@@ -32,6 +36,25 @@ int setuputf8locale();
 
 // The character-type locale's name, or null.
 const char *currentlocalename();
+
+// What identifies one version of a file: device, inode, size and change
+// time.  False when the file cannot be examined.
+bool filestamp(const char *path, std::string *stamp);
+
+// Maps the file at path privately (writes stay in this process) at exactly
+// address; null when that is not possible.  *size receives its size.
+void *mapfileat(const char *path, uintptr_t address, size_t *size);
+
+// Undoes mapfileat.
+void unmapfile(void *address, size_t size);
+
+// The folder for this user's caches, $XDG_CACHE_HOME/quorvex or
+// $HOME/.cache/quorvex, made when missing; "" when there is none.
+std::string cachedirectory();
+
+// Replaces the file at path by bytes through a temporary file and a
+// rename, so that no reader ever sees half of it.  False on any failure.
+bool writefileatomically(const std::string &path, const std::string &bytes);
 
 // Runs the user's pager command on file, starting at line; the line and file
 // travel as arguments, never spliced into shell text.  The exit status.
