@@ -98,7 +98,44 @@ unitentry *findunit(std::string_view name) {
   return nullptr;
 }
 
+static const char *const *pendingnames = nullptr;
+static size_t pendingcount = 0;
+static void (*pendingload)() = nullptr;
+
+void setpendingfunctions(const char *const *names, size_t count, void (*load)()) {
+  pendingnames = names;
+  pendingcount = count;
+  pendingload = load;
+}
+
+void loadpendingfunctions() {
+  if (!pendingload)
+    return;
+  void (*load)() = pendingload;
+  pendingload = nullptr;  // before loading: the definitions look names up
+  pendingnames = nullptr;
+  pendingcount = 0;
+  load();
+}
+
+static bool ispending(std::string_view name) {
+  size_t low = 0, high = pendingcount;
+  while (low < high) {
+    size_t mid = (low + high) / 2;
+    int order = name.compare(pendingnames[mid]);
+    if (order == 0)
+      return true;
+    if (order < 0)
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  return false;
+}
+
 funcentry *findfunction(std::string_view name) {
+  if (pendingload && ispending(name))
+    loadpendingfunctions();
   for (funcentry *entry = ftab[firstbytechain(name)]; entry; entry = entry->next)
     if (samename(entry->name, name))
       return entry;

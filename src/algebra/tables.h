@@ -97,6 +97,15 @@ inline int firstbytechain(std::string_view name) {
   return name.empty() ? 0 : static_cast<unsigned char>(name[0]) & 127;
 }
 
+// Functions and tables whose definitions have not been made yet: a
+// database image keeps their lines and defines them only when one of these
+// names is looked up or the function table is walked.  names is sorted
+// (strcmp) and lives as long as the program; load defines them all.
+void setpendingfunctions(const char *const *names, size_t count, void (*load)());
+
+// Makes the pending functions, if any; call before walking ftab.
+void loadpendingfunctions();
+
 // Exact lookups; null when absent.
 unitentry *findunit(std::string_view name);
 funcentry *findfunction(std::string_view name);

@@ -7,6 +7,7 @@
 // events and replayed in order.
 #include "database/image.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,13 @@
 #include "database/reader.h"
 #include "env/platform.h"
 #include "env/textwidth.h"
+
+// The function and table lines of the mapped image, defined when first
+// needed, and the names they define.
+static const char *pendingstart = nullptr;
+static const char *pendingend = nullptr;
+static std::vector<const char *> pending;
+static void definefunctions();
 
 namespace {
 
@@ -342,8 +350,33 @@ bool useimage(const std::string &path, const std::string &base, int *units, int 
       setenv(text.substr(0, nul).c_str(), text.c_str() + nul + 1, 0);
     }
   }
-  // The functions and tables, defined again in their order, silently.
-  for (const char *p = start + h.functions, *end = p + h.functionslength; p < end;) {
+  // The functions and tables are defined again, in their order and
+  // silently, when first needed; their names say when.
+  pendingstart = start + h.functions;
+  pendingend = pendingstart + h.functionslength;
+  pending.clear();
+  for (const char *p = pendingstart; p < pendingend;) {
+    p += 4 * sizeof(uint64_t);
+    uint64_t namelength = getnumber(p);
+    std::string word(p, namelength);
+    p += namelength;
+    p += getnumber(p);
+    word = word.substr(0, word.find_first_of("(["));
+    pending.push_back(strdup(word.c_str()));
+  }
+  std::sort(pending.begin(), pending.end(),
+            [](const char *a, const char *b) { return strcmp(a, b) < 0; });
+  setpendingfunctions(pending.data(), pending.size(), definefunctions);
+  *units += static_cast<int>(h.units);
+  *prefixes += static_cast<int>(h.prefixes);
+  *functions += static_cast<int>(h.funcs);
+  return true;
+}
+
+}  // namespace
+
+static void definefunctions() {
+  for (const char *p = pendingstart, *end = pendingend; p < end;) {
     char kind = static_cast<char>(getnumber(p));
     int redefine = static_cast<int>(getnumber(p));
     int line = static_cast<int>(getnumber(p));
@@ -359,13 +392,7 @@ bool useimage(const std::string &path, const std::string &base, int *units, int 
     else
       newfunction(&name[0], &body[0], &ignored, line, file, nullptr, redefine);
   }
-  *units += static_cast<int>(h.units);
-  *prefixes += static_cast<int>(h.prefixes);
-  *functions += static_cast<int>(h.funcs);
-  return true;
 }
-
-}  // namespace
 
 int readdatabase(char *const *files, int *units, int *prefixes, int *functions) {
   std::string base = basekey(files);

@@ -282,6 +282,7 @@ void checkprefix(outputsink &out, const prefixentry *prefix, int verbose) {
 }  // namespace
 
 void checkunits(outputsink &out, int verbose) {
+  loadpendingfunctions();
   for (funcentry *chain : ftab)
     for (funcentry *fn = chain; fn; fn = fn->next)
       checkfunc(out, fn, verbose);

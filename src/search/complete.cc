@@ -59,6 +59,7 @@ void addnames(std::vector<std::string> &out, std::string_view word) {
   for (const prefixentry *chain : ptab)
     for (const prefixentry *p = chain; p; p = p->next)
       addmatching(out, p->name, word);
+  loadpendingfunctions();
   for (const funcentry *chain : ftab)
     for (const funcentry *f = chain; f; f = f->next)
       addmatching(out, f->name, word);

@@ -95,6 +95,7 @@ void tryallunits(const unitvalue *match, const char *searchtext) {
   for (unitentry *chain : utab)
     for (unitentry *unit = chain; unit; unit = unit->next)
       addtolist(match, searchtext, unit->name, unit->name, unit->definition, &list, mode);
+  loadpendingfunctions();
   for (funcentry *chain : ftab)
     for (funcentry *fn = chain; fn; fn = fn->next) {
       if (fn->istable())

@@ -182,6 +182,7 @@ std::vector<std::string> suggestnames(std::string_view unknown, int most) {
         for (const unitentry *u = uchain; u; u = u->next)
           s.considerunit(p->name, u->name, extra);
     }
+  loadpendingfunctions();
   for (const funcentry *chain : ftab)
     for (const funcentry *f = chain; f; f = f->next)
       s.consider(f->name);
