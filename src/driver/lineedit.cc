@@ -10,6 +10,7 @@
 
 #ifdef QUORVEX_LINEEDIT
 
+#include <dlfcn.h>
 #include <editline/readline.h>
 #include <signal.h>
 #include <termios.h>
@@ -23,6 +24,95 @@
 #include "search/complete.h"
 
 namespace {
+
+// libedit is opened when line editing is first wanted, not linked: a
+// program that only converts once, or reads a pipe, never loads it.  Each
+// name below stands for the library's own through the pointer found there.
+struct editlibrary {
+  char *(*readline)(const char *);
+  void (*using_history)(void);
+  int (*add_history)(const char *);
+  void (*stifle_history)(int);
+  int (*read_history)(const char *);
+  int (*write_history)(const char *);
+  void (*rl_resize_terminal)(void);
+  void (*rl_forced_update_display)(void);
+  const char **rl_readline_name;
+  FILE **rl_outstream;
+  char **rl_line_buffer;
+  const char **rl_basic_word_break_characters;
+  char **rl_completer_word_break_characters;
+  rl_completion_func_t **rl_attempted_completion_function;
+  int *rl_attempted_completion_over;
+  int *rl_completion_append_character;
+  int *rl_catch_signals;
+  int *rl_catch_sigwinch;
+  int (**rl_getc_function)(FILE *);
+};
+editlibrary edit;
+
+// Opens libedit and finds every name; false when any is missing.
+bool openlibrary() {
+  static int state = 0;  // 0 not tried, 1 open, -1 failed
+  if (state)
+    return state > 0;
+  state = -1;
+  void *library = nullptr;
+  for (const char *name : {"libedit.so.2", "libedit.so"})
+    if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr)
+      break;
+  if (!library)
+    return false;
+  bool found = true;
+  auto find = [&](auto *slot, const char *name) {
+    void *symbol = dlsym(library, name);
+    if (!symbol)
+      found = false;
+    memcpy(slot, &symbol, sizeof symbol);
+  };
+  find(&edit.readline, "readline");
+  find(&edit.using_history, "using_history");
+  find(&edit.add_history, "add_history");
+  find(&edit.stifle_history, "stifle_history");
+  find(&edit.read_history, "read_history");
+  find(&edit.write_history, "write_history");
+  find(&edit.rl_resize_terminal, "rl_resize_terminal");
+  find(&edit.rl_forced_update_display, "rl_forced_update_display");
+  find(&edit.rl_readline_name, "rl_readline_name");
+  find(&edit.rl_outstream, "rl_outstream");
+  find(&edit.rl_line_buffer, "rl_line_buffer");
+  find(&edit.rl_basic_word_break_characters, "rl_basic_word_break_characters");
+  find(&edit.rl_completer_word_break_characters, "rl_completer_word_break_characters");
+  find(&edit.rl_attempted_completion_function, "rl_attempted_completion_function");
+  find(&edit.rl_attempted_completion_over, "rl_attempted_completion_over");
+  find(&edit.rl_completion_append_character, "rl_completion_append_character");
+  find(&edit.rl_catch_signals, "rl_catch_signals");
+  find(&edit.rl_catch_sigwinch, "rl_catch_sigwinch");
+  find(&edit.rl_getc_function, "rl_getc_function");
+  if (found)
+    state = 1;
+  return found;
+}
+
+#define readline edit.readline
+#define using_history edit.using_history
+#define add_history edit.add_history
+#define stifle_history edit.stifle_history
+#define read_history edit.read_history
+#define write_history edit.write_history
+#define rl_resize_terminal edit.rl_resize_terminal
+#define rl_forced_update_display edit.rl_forced_update_display
+#define rl_readline_name (*edit.rl_readline_name)
+#define rl_outstream (*edit.rl_outstream)
+#define rl_line_buffer (*edit.rl_line_buffer)
+#define rl_basic_word_break_characters (*edit.rl_basic_word_break_characters)
+#define rl_completer_word_break_characters (*edit.rl_completer_word_break_characters)
+#define rl_attempted_completion_function (*edit.rl_attempted_completion_function)
+#define rl_attempted_completion_over (*edit.rl_attempted_completion_over)
+#define rl_completion_append_character (*edit.rl_completion_append_character)
+#define rl_catch_signals (*edit.rl_catch_signals)
+#define rl_catch_sigwinch (*edit.rl_catch_sigwinch)
+#define rl_getc_function (*edit.rl_getc_function)
 
 const int HISTORYSIZE = 1000;
 const int CTRL_E = 5;  // the editor's move to the end of the line
@@ -223,11 +313,11 @@ char wordbreaks[32];
 }  // namespace
 
 bool lineeditavailable() {
-  return true;
+  return openlibrary();
 }
 
 void lineeditstart(const char *historyfile) {
-  if (started)
+  if (started || !openlibrary())
     return;
   started = true;
   rl_readline_name = "quorvex";
