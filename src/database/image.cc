@@ -19,6 +19,7 @@
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
+#include "common/intern.h"
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "database/functions.h"
@@ -30,7 +31,6 @@
 // needed, and the names they define.
 static const char *pendingstart = nullptr;
 static const char *pendingend = nullptr;
-static std::vector<const char *> pending;
 static void definefunctions();
 
 namespace {
@@ -38,7 +38,7 @@ namespace {
 // Where every image is mapped: far from where the program, its heap, its
 // stack and its libraries are put.
 const uintptr_t IMAGEBASE = 0x3e5a00000000ull;
-const char MAGIC[8] = {'Q', 'V', 'X', 'I', 'M', 'G', '1', '\0'};
+const char MAGIC[8] = {'Q', 'V', 'X', 'I', 'M', 'G', '2', '\0'};  // the layout's version
 
 struct imageheader {
   char magic[8];
@@ -52,13 +52,14 @@ struct imageheader {
   uint64_t unitcount, unitnamemax, prefixnamemax;
   uint64_t firstlist, lastlist;     // addresses
   uint64_t promptprefix;            // address of the text, or 0
+  uint64_t pendingnames, pendingcount;  // address of the sorted function names
   int64_t units, prefixes, funcs;   // the counts of the banner
 };
 
 // What the reading is of, before the files it read are known: the program,
 // the settings that shape its messages, and the files asked for.
 std::string basekey(char *const *files) {
-  std::string key = "quorvex database image 1\n";
+  std::string key = "quorvex database image 2 " + std::to_string(sizeof(imageheader)) + "\n";
   key += std::string(progname) + "\n" + localename + "\n";
   key += std::to_string(utf8active) + " " + std::to_string(settings.run.check) + " " +
          std::to_string(settings.run.quiet) + "\n";
@@ -252,6 +253,21 @@ void writeimage(const std::string &path, const std::string &key, const readlog &
     putnumber(functionbytes, f.body.size());
     functionbytes += f.body;
   }
+  // The names those lines define, sorted, so that a lookup can tell when
+  // they must be defined.
+  std::vector<std::string> names;
+  for (const functionline &f : log.functions)
+    names.push_back(f.name.substr(0, f.name.find_first_of("([")));
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::vector<const char *> placed;
+  for (const std::string &name : names)
+    placed.push_back(b.text(intern(name)));
+  size_t namesat = b.reserve(placed.size() * sizeof(char *), alignof(char *));
+  for (size_t i = 0; i < placed.size(); i++)
+    b.put(namesat + i * sizeof(char *), placed[i]);
+  h.pendingnames = b.address(namesat);
+  h.pendingcount = placed.size();
   h.functions = b.reserve(functionbytes.size(), 8);
   memcpy(&b.bytes[h.functions], functionbytes.data(), functionbytes.size());
   h.functionslength = functionbytes.size();
@@ -302,7 +318,8 @@ bool useimage(const std::string &path, const std::string &base, int *units, int 
     memcpy(&h, start, sizeof h);
     sound = !memcmp(h.magic, MAGIC, sizeof MAGIC) && h.base == IMAGEBASE && h.size == size &&
             h.key + h.keylength <= size && h.events + h.eventslength <= size &&
-            h.functions + h.functionslength <= size;
+            h.functions + h.functionslength <= size &&
+            h.pendingnames - IMAGEBASE + h.pendingcount * sizeof(char *) <= size;
   }
   std::string stored;
   if (sound) {
@@ -354,19 +371,8 @@ bool useimage(const std::string &path, const std::string &base, int *units, int 
   // silently, when first needed; their names say when.
   pendingstart = start + h.functions;
   pendingend = pendingstart + h.functionslength;
-  pending.clear();
-  for (const char *p = pendingstart; p < pendingend;) {
-    p += 4 * sizeof(uint64_t);
-    uint64_t namelength = getnumber(p);
-    std::string word(p, namelength);
-    p += namelength;
-    p += getnumber(p);
-    word = word.substr(0, word.find_first_of("(["));
-    pending.push_back(strdup(word.c_str()));
-  }
-  std::sort(pending.begin(), pending.end(),
-            [](const char *a, const char *b) { return strcmp(a, b) < 0; });
-  setpendingfunctions(pending.data(), pending.size(), definefunctions);
+  setpendingfunctions(reinterpret_cast<const char *const *>(h.pendingnames), h.pendingcount,
+                      definefunctions);
   *units += static_cast<int>(h.units);
   *prefixes += static_cast<int>(h.prefixes);
   *functions += static_cast<int>(h.funcs);
