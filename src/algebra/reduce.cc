@@ -15,6 +15,7 @@
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "common/numeric.h"
+#include "expr/functions.h"
 #include "expr/grammar.h"
 
 const char *lastunknownname = nullptr;
@@ -45,6 +46,46 @@ int isprimitivename(const char *name) {
   return entry && strchr(entry->definition, '!');
 }
 
+namespace {
+
+// The parsed value of every definition text reduction has parsed, for each
+// reading of '-' and '*'.  Parsing is a function of the text, that reading
+// and the tables (a definition may call a function), so a remembered parse
+// is exactly what parsing again would give while the tables stay as they
+// were.  Not used while function parameters are bound (a parameter may
+// stand for a name in the text) nor for a text that may hold '_', whose
+// value changes with every conversion.  Only the parse is remembered, never
+// the reduction, which multiplies the factors in its own order.
+struct parsedtext {
+  int err;
+  unitvalue value;
+};
+std::unordered_map<std::string, parsedtext> parsedtexts;
+unsigned long parsedgeneration = 0;
+
+int parsedefinition(unitvalue *out, const char *text, const lexersettings &lex) {
+  if (bindings.count || strchr(text, '_'))
+    return parseexpression(out, text, nullptr, nullptr, &lex);
+  if (parsedgeneration != tablegeneration()) {
+    parsedtexts.clear();
+    parsedgeneration = tablegeneration();
+  }
+  std::string key = text;
+  key += static_cast<char>('0' + lex.minus);
+  key += static_cast<char>('0' + lex.oldstar);
+  auto found = parsedtexts.find(key);
+  if (found != parsedtexts.end()) {
+    *out = found->second.value;
+    return 0;
+  }
+  int err = parseexpression(out, text, nullptr, nullptr, &lex);
+  if (!err && parsedgeneration == tablegeneration())
+    parsedtexts.emplace(std::move(key), parsedtext{err, *out});
+  return err;
+}
+
+}  // namespace
+
 int reduceproduct(unitvalue *u, int which, const lexersettings &lex) {
   unitname *product = which ? u->denominator : u->numerator;
   int result = REDUCE_UNCHANGED;
@@ -64,7 +105,7 @@ int reduceproduct(unitvalue *u, int which, const lexersettings &lex) {
         break;
       product[i] = NULLNAME;
       unitvalue expansion;
-      int err = parseexpression(&expansion, found, nullptr, nullptr, &lex);
+      int err = parsedefinition(&expansion, found, lex);
       if (err)
         return REDUCE_ERROR;
       if (which == 0) {

@@ -98,6 +98,16 @@ unitentry *findunit(std::string_view name) {
   return nullptr;
 }
 
+static unsigned long generation = 0;
+
+unsigned long tablegeneration() {
+  return generation;
+}
+
+void notetablechange() {
+  generation++;
+}
+
 static const char *const *pendingnames = nullptr;
 static size_t pendingcount = 0;
 static void (*pendingload)() = nullptr;
@@ -163,6 +173,7 @@ prefixentry *findprefix(std::string_view name) {
 }
 
 void insertunit(unitentry *entry) {
+  generation++;
   size_t len = strlen(entry->name);
   if (len > unitnamemax)
     unitnamemax = len;
@@ -176,6 +187,7 @@ void insertunit(unitentry *entry) {
 }
 
 void insertprefix(prefixentry *entry) {
+  generation++;
   if (static_cast<size_t>(entry->length) > prefixnamemax)
     prefixnamemax = entry->length;
   prefixentry **chain = &ptab[firstbytechain(entry->name)];
@@ -184,12 +196,14 @@ void insertprefix(prefixentry *entry) {
 }
 
 void insertfunction(funcentry *entry) {
+  generation++;
   funcentry **chain = &ftab[firstbytechain(entry->name)];
   entry->next = *chain;
   *chain = entry;
 }
 
 void appendunitlist(unitlistentry *entry) {
+  generation++;
   entry->next = nullptr;
   if (lastunitlist)
     lastunitlist->next = entry;

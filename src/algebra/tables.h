@@ -106,6 +106,12 @@ void setpendingfunctions(const char *const *names, size_t count, void (*load)())
 // Makes the pending functions, if any; call before walking ftab.
 void loadpendingfunctions();
 
+// Counts every change to the tables: a new or redefined unit, prefix,
+// unit list, function or table.  What depends on the tables is valid while
+// the count stays the same.
+unsigned long tablegeneration();
+void notetablechange();
+
 // Exact lookups; null when absent.
 unitentry *findunit(std::string_view name);
 funcentry *findfunction(std::string_view name);

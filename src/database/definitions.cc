@@ -94,6 +94,7 @@ int newunit(const char *name, const char *definition, int *count, int line,
   entry->definition = intern(definition);
   entry->line = line;
   entry->file = file;
+  notetablechange();
   return 0;
 }
 
@@ -121,6 +122,7 @@ int newprefix(char *name, const char *definition, int *count, int line,
   entry->definition = intern(definition);
   entry->line = line;
   entry->file = file;
+  notetablechange();
   return 0;
 }
 
@@ -140,6 +142,7 @@ int newalias(const char *name, const char *definition, int line, const char *fil
   entry->definition = intern(definition);
   entry->line = line;
   entry->file = file;
+  notetablechange();
   return 0;
 }
 

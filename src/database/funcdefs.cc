@@ -71,6 +71,7 @@ funcentry *claimfunction(const char *name, int *count, int line, const char *fil
       definitionplace{kind, name, line, file, errfile, redefine}, count);
   if (found)
     clearfuncentry(entry);
+  notetablechange();
   return entry;
 }
 

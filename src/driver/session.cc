@@ -14,6 +14,7 @@ char *unitsfiles[MAXUNITSFILES + 2];
 #include "common/alloc.h"
 #include "database/reader.h"
 #include "env/discovery.h"
+#include "env/platform.h"
 #include "env/textwidth.h"
 
 char *getprogramname(const char *argv0) {
@@ -71,11 +72,14 @@ static int stdouterror = 0;
 static int logerror = 0;
 
 void flushoutput() {
-  // The log first: a broken pipe on standard output must find every
-  // record of the log already written.
+  // The log first, at every prompt, so that it holds only whole records
+  // and a broken pipe on standard output finds them all written.
   if (logfile && fflush(logfile) != 0 && !logerror)
     logerror = errno;
-  if (fflush(stdout) != 0 && !stdouterror)
+  // Standard output only before a read that would wait: a batch on a pipe
+  // is then written in large blocks, while a person at a terminal sees
+  // each answer at once.
+  if (stdinwouldblock() && fflush(stdout) != 0 && !stdouterror)
     stdouterror = errno;
 }
 

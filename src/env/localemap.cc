@@ -77,12 +77,12 @@ std::string findlocalemap(int mode, const char *firstdatafile) {
 // for MAXMAPLINE + 2 bytes), without its "\n" or "\r\n"; the rest of a longer
 // line is skipped.  0 at the end of the file.
 static int readmapline(FILE *file, char *line) {
-  int c = getc(file);
+  int c = getc_unlocked(file);
   if (c == EOF)
     return 0;
   int len = 0;
   int last = 0;  // the last character of the line, kept or not
-  for (; c != EOF && c != '\n'; c = getc(file)) {
+  for (; c != EOF && c != '\n'; c = getc_unlocked(file)) {
     if (len <= MAXMAPLINE)  // one spare, for a '\r' that may end the line
       line[len++] = static_cast<char>(c);
     last = c;

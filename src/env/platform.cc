@@ -12,6 +12,7 @@
 
 #include <langinfo.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -64,6 +65,14 @@ void ensurestandardstreams() {
       if (opened >= 0 && opened != fd)
         close(opened);  // only when a lower descriptor was closed as well: cannot happen
     }
+}
+
+bool stdinwouldblock() {
+  // glibc's stream fields: what is buffered but not yet read.
+  if (stdin->_IO_read_ptr < stdin->_IO_read_end)
+    return false;
+  struct pollfd ready = {STDIN_FILENO, POLLIN, 0};
+  return poll(&ready, 1, 0) == 0;
 }
 
 int stdinisatty() {

@@ -23,6 +23,10 @@ int pathexists(const char *path);
 // file opened later (the log, say) takes the place of a standard stream.
 void ensurestandardstreams();
 
+// True when reading standard input now would wait: nothing is in its
+// buffer and nothing is ready on the descriptor.
+bool stdinwouldblock();
+
 // 1 when standard input, or standard output, is a terminal.
 int stdinisatty();
 int stdoutisatty();

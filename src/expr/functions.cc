@@ -90,8 +90,10 @@ static const builtinfunc builtins[] = {
 };
 
 const builtinfunc *findbuiltin(const char *name) {
+  // Every identifier of every expression comes here: the first byte rules
+  // out nearly every row before a comparison.
   for (const builtinfunc &fn : builtins)
-    if (!strcmp(fn.name, name))
+    if (fn.name[0] == name[0] && !strcmp(fn.name, name))
       return &fn;
   return nullptr;
 }
