@@ -6,21 +6,22 @@
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
 
+void vdiagnose(FILE *errfile, const char *format, va_list args) {
+  if (errfile)
+    vprintmessage(errfile, format, args);
+}
+
 void diagnose(FILE *errfile, const char *format, ...) {
-  if (!errfile)
-    return;
   va_list args;
   va_start(args, format);
-  vprintmessage(errfile, format, args);
+  vdiagnose(errfile, format, args);
   va_end(args);
 }
 
 int refuse(FILE *errfile, const char *format, ...) {
-  if (errfile) {
-    va_list args;
-    va_start(args, format);
-    vprintmessage(errfile, format, args);
-    va_end(args);
-  }
+  va_list args;
+  va_start(args, format);
+  vdiagnose(errfile, format, args);
+  va_end(args);
   return ERR_FILEERRORS;
 }

@@ -387,8 +387,9 @@ static void definefunctions() {
     int redefine = static_cast<int>(getnumber(p));
     int line = static_cast<int>(getnumber(p));
     const char *file = reinterpret_cast<const char *>(getnumber(p));
-    std::string name(p, getnumber(p));
-    p += name.size();
+    uint64_t namelength = getnumber(p);  // before p is read: argument order is unspecified
+    std::string name(p, namelength);
+    p += namelength;
     uint64_t bodylength = getnumber(p);
     std::string body(p, bodylength);
     p += bodylength;

@@ -13,6 +13,7 @@
 #include "common/alloc.h"
 #include "common/intern.h"
 #include "database/definitions.h"
+#include "database/diagnostics.h"
 #include "database/functions.h"
 #include "core/runstate.h"
 #include "core/settings.h"
@@ -124,11 +125,9 @@ struct readstate {
 
 void readstate::report(const char *format, ...) {
   errors = true;
-  if (!errfile)
-    return;
   va_list args;
   va_start(args, format);
-  vprintmessage(errfile, format, args);
+  vdiagnose(errfile, format, args);
   va_end(args);
 }
 
