@@ -141,8 +141,8 @@ std::string reciprocalhint(const char *havetext, const unitvalue *have, const un
   std::string fraction = std::string(top) + "/" + std::string(bottom);
   std::string unit(rest);
   return "Hint: " + fraction + " " + unit + " is " + std::string(top) + "/(" + std::string(bottom) +
-         " " + unit + "); write " + std::string(top) + "|" + std::string(bottom) + " " + unit +
-         " or (" + fraction + ") " + unit;
+         " " + unit + "); for " + fraction + " of a " + unit + " write " + std::string(top) + "|" +
+         std::string(bottom) + " " + unit + " or (" + fraction + ") " + unit;
 }
 
 std::string temperaturehint(const char *havetext, const unitvalue *have, const char *wanttext,

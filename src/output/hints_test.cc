@@ -51,12 +51,12 @@ std::string sum(const char *have, const unitvalue *hv, const char *, const unitv
 TEST_F(hints, fractionreadasreciprocal) {
   static const conversioncase cases[] = {
       {"1/2 tcup", "cm^3",
-       "Hint: 1/2 tcup is 1/(2 tcup); write 1|2 tcup or (1/2) tcup"},
+       "Hint: 1/2 tcup is 1/(2 tcup); for 1/2 of a tcup write 1|2 tcup or (1/2) tcup"},
       {"3 / 4 tcup", "m^3",
-       "Hint: 3/4 tcup is 3/(4 tcup); write 3|4 tcup or (3/4) tcup"},
+       "Hint: 3/4 tcup is 3/(4 tcup); for 3/4 of a tcup write 3|4 tcup or (3/4) tcup"},
       {"1.5/2e1 tcup wombat", "m^4",
        "Hint: 1.5/2e1 tcup wombat is 1.5/(2e1 tcup wombat); "
-       "write 1.5|2e1 tcup wombat or (1.5/2e1) tcup wombat"},
+       "for 1.5/2e1 of a tcup wombat write 1.5|2e1 tcup wombat or (1.5/2e1) tcup wombat"},
       {"1/2 tcup", "1/m^3", ""},      // conforms as it is
       {"1/2 tcup * m", "m^2", ""},    // '*' does not bind tighter than '/'
       {"1|2 tcup", "1/m^3", ""},
@@ -111,7 +111,7 @@ TEST_F(hints, productmeantasasum) {
 TEST_F(hints, firstthatappliesandnothingprinted) {
   static const conversioncase cases[] = {
       {"1/2 tcup", "cm^3",
-       "Hint: 1/2 tcup is 1/(2 tcup); write 1|2 tcup or (1/2) tcup"},
+       "Hint: 1/2 tcup is 1/(2 tcup); for 1/2 of a tcup write 1|2 tcup or (1/2) tcup"},
       {"75 degW", "degV",
        "Hint: for a temperature reading convert tempW(75) to tempV"},
       {"5 ft 10 inch", "cm", "Hint: 5 ft 10 inch is a product; for the sum type 5 ft + 10 inch"},
