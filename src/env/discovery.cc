@@ -45,13 +45,21 @@ int canopen(const char *path) {
 }
 
 FILE *opennotdir(const char *path, const char *mode) {
-  if (isdirectory(path)) {
-    errno = EISDIR;
-    return nullptr;
-  }
-  if (isspecialfile(path)) {
-    errno = NOTREGULAR;
-    return nullptr;
+  switch (kindoffile(path)) {
+    case FILE_MISSING:
+      // For reading, what fopen would say, one call sooner; a file opened
+      // for writing may be made.
+      if (mode[0] == 'r' && (errno == ENOENT || errno == ENOTDIR))
+        return nullptr;
+      break;
+    case FILE_DIRECTORY:
+      errno = EISDIR;
+      return nullptr;
+    case FILE_SPECIAL:
+      errno = NOTREGULAR;
+      return nullptr;
+    case FILE_ORDINARY:
+      break;
   }
   return fopen(path, mode);
 }

@@ -47,6 +47,17 @@ int isdirectory(const char *path) {
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+filekind kindoffile(const char *path) {
+  struct stat info;
+  if (stat(path, &info) != 0)
+    return FILE_MISSING;
+  if (S_ISDIR(info.st_mode))
+    return FILE_DIRECTORY;
+  if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode))
+    return FILE_SPECIAL;
+  return FILE_ORDINARY;
+}
+
 int isspecialfile(const char *path) {
   struct stat info;
   return stat(path, &info) == 0 && !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode) &&

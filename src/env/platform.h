@@ -11,6 +11,12 @@ char *executablepath();
 // 1 when path names an existing directory.
 int isdirectory(const char *path);
 
+// What stat says path is: FILE_MISSING (errno set), FILE_DIRECTORY,
+// FILE_SPECIAL (a FIFO, socket or block device) or FILE_ORDINARY (a regular
+// file or a character device).
+enum filekind { FILE_MISSING, FILE_DIRECTORY, FILE_SPECIAL, FILE_ORDINARY };
+filekind kindoffile(const char *path);
+
 // 1 when path exists and is neither a regular file nor a character device
 // (a FIFO, a socket or a block device), which a reader must not open: a
 // FIFO would block it for ever.
