@@ -58,12 +58,6 @@ filekind kindoffile(const char *path) {
   return FILE_ORDINARY;
 }
 
-int isspecialfile(const char *path) {
-  struct stat info;
-  return stat(path, &info) == 0 && !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode) &&
-         !S_ISCHR(info.st_mode);
-}
-
 int pathexists(const char *path) {
   struct stat info;
   return stat(path, &info) == 0;

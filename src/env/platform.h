@@ -17,10 +17,6 @@ int isdirectory(const char *path);
 enum filekind { FILE_MISSING, FILE_DIRECTORY, FILE_SPECIAL, FILE_ORDINARY };
 filekind kindoffile(const char *path);
 
-// 1 when path exists and is neither a regular file nor a character device
-// (a FIFO, a socket or a block device), which a reader must not open: a
-// FIFO would block it for ever.
-int isspecialfile(const char *path);
 
 // 1 when path exists (as anything).
 int pathexists(const char *path);
