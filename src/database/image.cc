@@ -59,7 +59,12 @@ struct imageheader {
 // What the reading is of, before the files it read are known: the program,
 // the settings that shape its messages, and the files asked for.
 std::string basekey(char *const *files) {
-  std::string key = "quorvex database image 2 " + std::to_string(sizeof(imageheader)) + "\n";
+  // The layout of the records goes into the key too, so that a program
+  // built with other records never maps an image made by this one.
+  std::string key = "quorvex database image 2 " + std::to_string(sizeof(imageheader)) + " " +
+                    std::to_string(sizeof(unitentry)) + " " + std::to_string(sizeof(prefixentry)) +
+                    " " + std::to_string(sizeof(unitlistentry)) + " " +
+                    std::to_string(HASHSIZE) + " " + std::to_string(PREFIXTABSIZE) + "\n";
   key += std::string(progname) + "\n" + localename + "\n";
   key += std::to_string(utf8active) + " " + std::to_string(settings.run.check) + " " +
          std::to_string(settings.run.quiet) + "\n";
