@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "algebra/lookup.h"
 #include "algebra/tables.h"
@@ -56,10 +57,25 @@ namespace {
 // stand for a name in the text) nor for a text that may hold '_', whose
 // value changes with every conversion.  Only the parse is remembered, never
 // the reduction, which multiplies the factors in its own order.
+// Kept compact (a unit value has 200 slots, a parse uses a few), so that
+// remembering every definition of a large database costs little memory.
 struct parsedtext {
-  int err;
-  unitvalue value;
+  double factor;
+  std::vector<unitname> numerator;
+  std::vector<unitname> denominator;
 };
+
+void keepproduct(std::vector<unitname> &kept, const unitname *product) {
+  for (int i = 0; product[i]; i++)
+    kept.push_back(product[i]);
+}
+
+void putproduct(unitname *product, const std::vector<unitname> &kept) {
+  size_t n = kept.size();
+  for (size_t i = 0; i < n; i++)
+    product[i] = kept[i];
+  product[n] = nullptr;
+}
 std::unordered_map<std::string, parsedtext> parsedtexts;
 unsigned long parsedgeneration = 0;
 
@@ -75,12 +91,18 @@ int parsedefinition(unitvalue *out, const char *text, const lexersettings &lex) 
   key += static_cast<char>('0' + lex.oldstar);
   auto found = parsedtexts.find(key);
   if (found != parsedtexts.end()) {
-    *out = found->second.value;
+    out->factor = found->second.factor;
+    putproduct(out->numerator, found->second.numerator);
+    putproduct(out->denominator, found->second.denominator);
     return 0;
   }
   int err = parseexpression(out, text, nullptr, nullptr, &lex);
-  if (!err && parsedgeneration == tablegeneration())
-    parsedtexts.emplace(std::move(key), parsedtext{err, *out});
+  if (!err && parsedgeneration == tablegeneration()) {
+    parsedtext &kept = parsedtexts[std::move(key)];
+    kept.factor = out->factor;
+    keepproduct(kept.numerator, out->numerator);
+    keepproduct(kept.denominator, out->denominator);
+  }
   return err;
 }
 
@@ -210,7 +232,7 @@ int reduceoperand(unitvalue *u, const lexersettings &lex) {
   std::string key = operandkey(u, lex);
   auto found = reducedoperands.find(key);
   if (found != reducedoperands.end()) {
-    *u = found->second;
+    copyunitvalue(u, &found->second);
     return 0;
   }
   int err = normalizeunit(u, lex);
