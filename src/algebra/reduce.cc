@@ -57,26 +57,39 @@ namespace {
 // stand for a name in the text) nor for a text that may hold '_', whose
 // value changes with every conversion.  Only the parse is remembered, never
 // the reduction, which multiplies the factors in its own order.
-// Kept compact (a unit value has 200 slots, a parse uses a few), so that
-// remembering every definition of a large database costs little memory.
-struct parsedtext {
+//
+// A remembered value is kept compact (a unit value has 200 slots, a parse
+// uses a few), so that remembering every definition of a large database
+// costs little memory.
+struct keptvalue {
   double factor;
   std::vector<unitname> numerator;
   std::vector<unitname> denominator;
+
+  explicit keptvalue(const unitvalue *u) : factor(u->factor) {
+    keep(numerator, u->numerator);
+    keep(denominator, u->denominator);
+  }
+  void restore(unitvalue *u) const {
+    u->factor = factor;
+    put(u->numerator, numerator);
+    put(u->denominator, denominator);
+  }
+
+ private:
+  static void keep(std::vector<unitname> &kept, const unitname *product) {
+    for (int i = 0; product[i]; i++)
+      kept.push_back(product[i]);
+  }
+  static void put(unitname *product, const std::vector<unitname> &kept) {
+    size_t n = kept.size();
+    for (size_t i = 0; i < n; i++)
+      product[i] = kept[i];
+    product[n] = nullptr;
+  }
 };
 
-void keepproduct(std::vector<unitname> &kept, const unitname *product) {
-  for (int i = 0; product[i]; i++)
-    kept.push_back(product[i]);
-}
-
-void putproduct(unitname *product, const std::vector<unitname> &kept) {
-  size_t n = kept.size();
-  for (size_t i = 0; i < n; i++)
-    product[i] = kept[i];
-  product[n] = nullptr;
-}
-std::unordered_map<std::string, parsedtext> parsedtexts;
+std::unordered_map<std::string, keptvalue> parsedtexts;
 unsigned long parsedgeneration = 0;
 
 int parsedefinition(unitvalue *out, const char *text, const lexersettings &lex) {
@@ -91,18 +104,13 @@ int parsedefinition(unitvalue *out, const char *text, const lexersettings &lex) 
   key += static_cast<char>('0' + lex.oldstar);
   auto found = parsedtexts.find(key);
   if (found != parsedtexts.end()) {
-    out->factor = found->second.factor;
-    putproduct(out->numerator, found->second.numerator);
-    putproduct(out->denominator, found->second.denominator);
+    found->second.restore(out);
     return 0;
   }
   int err = parseexpression(out, text, nullptr, nullptr, &lex);
-  if (!err && parsedgeneration == tablegeneration()) {
-    parsedtext &kept = parsedtexts[std::move(key)];
-    kept.factor = out->factor;
-    keepproduct(kept.numerator, out->numerator);
-    keepproduct(kept.denominator, out->denominator);
-  }
+  // Defining an image's pending functions during the parse changes the tables.
+  if (!err && parsedgeneration == tablegeneration())
+    parsedtexts.emplace(std::move(key), keptvalue(out));
   return err;
 }
 
@@ -211,7 +219,7 @@ namespace {
 // reading.  Reduction is a function of those and of the tables, which do
 // not change during a parse, so a remembered result is exactly what
 // reducing again would give.
-std::unordered_map<std::string, unitvalue> reducedoperands;
+std::unordered_map<std::string, keptvalue> reducedoperands;
 
 std::string operandkey(const unitvalue *u, const lexersettings &lex) {
   std::string key;
@@ -232,12 +240,12 @@ int reduceoperand(unitvalue *u, const lexersettings &lex) {
   std::string key = operandkey(u, lex);
   auto found = reducedoperands.find(key);
   if (found != reducedoperands.end()) {
-    copyunitvalue(u, &found->second);
+    found->second.restore(u);
     return 0;
   }
   int err = normalizeunit(u, lex);
   if (!err)
-    reducedoperands.emplace(std::move(key), *u);
+    reducedoperands.emplace(std::move(key), keptvalue(u));
   return err;
 }
 
