@@ -10,7 +10,9 @@
 
 #ifdef QUORVEX_LINEEDIT
 
+#ifndef QUORVEX_LINEEDIT_LINKED
 #include <dlfcn.h>
+#endif
 #include <editline/readline.h>
 #include <signal.h>
 #include <termios.h>
@@ -25,9 +27,11 @@
 
 namespace {
 
-// libedit is opened when line editing is first wanted, not linked: a
-// program that only converts once, or reads a pipe, never loads it.  Each
-// name below stands for the library's own through the pointer found there.
+// libedit is either linked into the program (a static build, where it costs
+// nothing until a line is edited) or opened when line editing is first
+// wanted (a dynamic build, so that a program that only converts once, or
+// reads a pipe, never loads it).  Each name below stands for the library's
+// own through the pointer found there.
 struct editlibrary {
   char *(*readline)(const char *);
   void (*using_history)(void);
@@ -50,6 +54,25 @@ struct editlibrary {
   int (**rl_getc_function)(FILE *);
 };
 editlibrary edit;
+
+#ifdef QUORVEX_LINEEDIT_LINKED
+
+bool openlibrary() {
+  static bool filled = false;
+  if (!filled) {
+    edit = {readline, using_history, add_history, stifle_history, read_history,
+            write_history, rl_resize_terminal, rl_forced_update_display,
+            &rl_readline_name, &rl_outstream, &rl_line_buffer,
+            &rl_basic_word_break_characters, &rl_completer_word_break_characters,
+            &rl_attempted_completion_function, &rl_attempted_completion_over,
+            &rl_completion_append_character, &rl_catch_signals, &rl_catch_sigwinch,
+            &rl_getc_function};
+    filled = true;
+  }
+  return true;
+}
+
+#else
 
 // Opens libedit and finds every name; false when any is missing.
 bool openlibrary() {
@@ -93,6 +116,8 @@ bool openlibrary() {
     state = 1;
   return found;
 }
+
+#endif
 
 #define readline edit.readline
 #define using_history edit.using_history
