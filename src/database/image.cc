@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -116,6 +117,10 @@ ssize_t recordwrite(void *cookie, const char *data, size_t size) {
   return static_cast<ssize_t>(size);
 }
 
+// Where in the image each entry of one kind goes.
+template <class entry>
+using slots = std::vector<std::pair<size_t, const entry *>>;
+
 // Lays an image out for IMAGEBASE.
 struct builder {
   std::string bytes;
@@ -149,7 +154,33 @@ struct builder {
   void put(size_t offset, const entry &value) {
     memcpy(&bytes[offset], &value, sizeof value);
   }
+  // Room for one entry, whose image address is known from now on.
+  template <class entry>
+  void reserveentry(const entry *e, slots<entry> &into) {
+    size_t at = reserve(sizeof(entry), alignof(entry));
+    moved[e] = address(at);
+    into.emplace_back(at, e);
+  }
 };
+
+// Writes each entry into its room with its texts and next pointer moved
+// into the image.  Each record starts zeroed, so that its padding is
+// written as zeros.
+template <class entry>
+void putentries(builder &b, const slots<entry> &entries) {
+  for (auto &[at, e] : entries) {
+    entry moved;
+    memset(&moved, 0, sizeof moved);
+    if constexpr (std::is_same_v<entry, prefixentry>)
+      moved.length = e->length;
+    moved.name = b.text(e->name);
+    moved.definition = b.text(e->definition);
+    moved.line = e->line;
+    moved.file = b.text(e->file);
+    moved.next = b.place(e->next);
+    b.put(at, moved);
+  }
+}
 
 void putnumber(std::string &out, uint64_t n) {
   out.append(reinterpret_cast<const char *>(&n), sizeof n);
@@ -172,58 +203,20 @@ void writeimage(const std::string &path, const std::string &key, const readlog &
   h.base = IMAGEBASE;
 
   // Room for every entry first, so that each next pointer has its target.
-  std::vector<std::pair<size_t, const unitentry *>> unitslots;
+  slots<unitentry> unitslots;
   for (unitentry *chain : utab)
-    for (const unitentry *e = chain; e; e = e->next) {
-      size_t at = b.reserve(sizeof(unitentry), alignof(unitentry));
-      b.moved[e] = b.address(at);
-      unitslots.emplace_back(at, e);
-    }
-  std::vector<std::pair<size_t, const prefixentry *>> prefixslots;
+    for (const unitentry *e = chain; e; e = e->next)
+      b.reserveentry(e, unitslots);
+  slots<prefixentry> prefixslots;
   for (prefixentry *chain : ptab)
-    for (const prefixentry *e = chain; e; e = e->next) {
-      size_t at = b.reserve(sizeof(prefixentry), alignof(prefixentry));
-      b.moved[e] = b.address(at);
-      prefixslots.emplace_back(at, e);
-    }
-  std::vector<std::pair<size_t, const unitlistentry *>> listslots;
-  for (const unitlistentry *e = firstunitlist; e; e = e->next) {
-    size_t at = b.reserve(sizeof(unitlistentry), alignof(unitlistentry));
-    b.moved[e] = b.address(at);
-    listslots.emplace_back(at, e);
-  }
-  // Each record starts zeroed, so that its padding is written as zeros.
-  for (auto &[at, e] : unitslots) {
-    unitentry u;
-    memset(&u, 0, sizeof u);
-    u.name = b.text(e->name);
-    u.definition = b.text(e->definition);
-    u.line = e->line;
-    u.file = b.text(e->file);
-    u.next = b.place(e->next);
-    b.put(at, u);
-  }
-  for (auto &[at, e] : prefixslots) {
-    prefixentry p;
-    memset(&p, 0, sizeof p);
-    p.length = e->length;
-    p.name = b.text(e->name);
-    p.definition = b.text(e->definition);
-    p.line = e->line;
-    p.file = b.text(e->file);
-    p.next = b.place(e->next);
-    b.put(at, p);
-  }
-  for (auto &[at, e] : listslots) {
-    unitlistentry l;
-    memset(&l, 0, sizeof l);
-    l.name = b.text(e->name);
-    l.definition = b.text(e->definition);
-    l.next = b.place(e->next);
-    l.line = e->line;
-    l.file = b.text(e->file);
-    b.put(at, l);
-  }
+    for (const prefixentry *e = chain; e; e = e->next)
+      b.reserveentry(e, prefixslots);
+  slots<unitlistentry> listslots;
+  for (const unitlistentry *e = firstunitlist; e; e = e->next)
+    b.reserveentry(e, listslots);
+  putentries(b, unitslots);
+  putentries(b, prefixslots);
+  putentries(b, listslots);
 
   h.utabheads = b.reserve(sizeof utab, alignof(unitentry *));
   for (int i = 0; i < HASHSIZE; i++)
