@@ -96,8 +96,10 @@ bool fullkey(const std::string &base, const std::vector<std::string> &filesread,
   return true;
 }
 
+// Where the image of base lives.  The cache folder is made only when an
+// image is written, so that a run that maps one does not touch the folder.
 std::string imagepath(const std::string &base) {
-  std::string dir = cachedirectory();
+  std::string dir = cachedirectory(false);
   if (dir.empty())
     return "";
   uint64_t h = 1469598103934665603ull;
@@ -277,7 +279,8 @@ void writeimage(const std::string &path, const std::string &key, const readlog &
   h.keylength = key.size();
   h.size = b.bytes.size();
   b.put(headerat, h);
-  writefileatomically(path, b.bytes);
+  if (!cachedirectory(true).empty())
+    writefileatomically(path, b.bytes);
 }
 
 // The files read and the environment looked at, as the stored key lists them.

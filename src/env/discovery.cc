@@ -200,9 +200,10 @@ char *findhome(char **error) {
     *error = dupstr("no home directory", "(findhome)");
     return nullptr;
   }
-  if (!pathexists(dir))
+  filekind kind = kindoffile(dir);
+  if (kind == FILE_MISSING)
     *error = homemessage("Specified home directory '%s' does not exist", dir);
-  else if (!isdirectory(dir))
+  else if (kind != FILE_DIRECTORY)
     *error = homemessage("Specified home directory '%s' is not a directory", dir);
   return dir;
 }

@@ -196,7 +196,7 @@ static bool makefolder(const std::string &path) {
   return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-std::string cachedirectory() {
+std::string cachedirectory(bool create) {
   std::string base;
   const char *xdg = getenv("XDG_CACHE_HOME");
   const char *home = getenv("HOME");
@@ -204,13 +204,15 @@ std::string cachedirectory() {
     base = xdg;
   } else if (home && home[0] == '/') {
     base = std::string(home) + "/.cache";
-    if (!makefolder(base))
+    if (create && !makefolder(base))
       return "";
   } else {
     return "";
   }
   std::string dir = base + "/quorvex";
-  return makefolder(dir) && isdirectory(dir.c_str()) ? dir : "";
+  if (create && !(makefolder(dir) && isdirectory(dir.c_str())))
+    return "";
+  return dir;
 }
 
 bool writefileatomically(const std::string &path, const std::string &bytes) {

@@ -55,8 +55,9 @@ void *mapfileat(const char *path, uintptr_t address, size_t *size);
 void unmapfile(void *address, size_t size);
 
 // The folder for this user's caches, $XDG_CACHE_HOME/quorvex or
-// $HOME/.cache/quorvex, made when missing; "" when there is none.
-std::string cachedirectory();
+// $HOME/.cache/quorvex; "" when there is none.  With create, the folder (and
+// $HOME/.cache) is made when missing, and "" means it could not be.
+std::string cachedirectory(bool create);
 
 // Replaces the file at path by bytes through a temporary file and a
 // rename, so that no reader ever sees half of it.  False on any failure.
