@@ -2,7 +2,7 @@
 # Installs the build into a scratch prefix and checks that the installed
 # program finds its data files in PREFIX/share/units and converts from an
 # empty folder with an environment holding only PATH, and that the manual
-# page and the bash completion are installed.
+# pages and the bash completion are installed.
 set -eu
 build=$1
 prefix=$(mktemp -d)
@@ -23,9 +23,13 @@ fi
 test -f "$prefix/share/units/locale_map.txt"
 test -x "$prefix/bin/quorvex-update-currency"
 test -f "$prefix/share/bash-completion/completions/quorvex"
-test -f "$prefix/share/man/man1/quorvex.1"
+# The pages are compressed wherever gzip is found.
+for page in quorvex quorvex-update-currency; do
+  file=$(ls "$prefix/share/man/man1/$page.1.gz" "$prefix/share/man/man1/$page.1" 2>/dev/null | head -1)
+  test -n "$file" || { echo "the manual page $page.1 is not installed" >&2; exit 1; }
+done
 if command -v man >/dev/null; then
-  page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/quorvex.1" 2>&1 | col -b)
+  page=$(MANWIDTH=80 man -l "$prefix"/share/man/man1/quorvex.1* 2>&1 | col -b)
   case $page in
     *SYNOPSIS*"You have:"*) ;;
     *) echo "man -l does not show the page: $(echo "$page" | head -5)" >&2; exit 1 ;;
