@@ -25,9 +25,10 @@
 static const int USAGEDIGITS = 8;
 static const char USAGETYPE = 'g';
 
-// The usage text has 36 lines; the pager is asked for 4 more, which covers
-// the data file and bug-report lines that follow it.
-static const int USAGELINES = 40;
+// The usage text has 36 lines, and 6 more follow it: the data file, the
+// bug report and where to read more.  A terminal with fewer rows than all
+// of them gets the text through the pager.
+static const int USAGELINES = 42;
 
 static const char SHORTOPTIONS[] = "VIUu:vqechSstf:o:d:mnpr1l:L:8";
 
@@ -123,6 +124,7 @@ void usage() {
   else
     fprintf(out, "Units data file '%s' not found.\n\n", UNITSFILE_NAME);
   fprintf(out, "Please report bugs to the Quorvex authors.\n\n");
+  fprintf(out, "The manual: man quorvex.  At the prompt, 'help' shows a short guide.\n");
   closepager(out);
 }
 

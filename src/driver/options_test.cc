@@ -446,7 +446,7 @@ TEST_F(options_usage, text) {
   std::string text = testing::internal::GetCapturedStdout();
   std::vector<std::string> lines = splitlines(text);
   ASSERT_EQ('\n', text.back());
-  ASSERT_EQ(41u, lines.size());
+  ASSERT_EQ(42u, lines.size());
 
   EXPECT_EQ("", lines[0]);
   EXPECT_EQ("Usage: quorvex [options] ['from-unit' 'to-unit']", lines[1]);
@@ -493,6 +493,7 @@ TEST_F(options_usage, text) {
   EXPECT_EQ("", lines[38]);
   EXPECT_EQ("Please report bugs to the Quorvex authors.", lines[39]);
   EXPECT_EQ("", lines[40]);
+  EXPECT_EQ("The manual: man quorvex.  At the prompt, 'help' shows a short guide.", lines[41]);
 }
 
 TEST_F(options_usage, textwithoutdatafile) {
@@ -500,7 +501,7 @@ TEST_F(options_usage, textwithoutdatafile) {
   usage();
   std::vector<std::string> lines =
       splitlines(testing::internal::GetCapturedStdout());
-  ASSERT_EQ(40u, lines.size());
+  ASSERT_EQ(41u, lines.size());
   EXPECT_EQ("    -I, --info", lines[35].substr(0, 14));
   EXPECT_EQ("Units data file 'definitions.units' not found.", lines[36]);
   EXPECT_EQ("", lines[37]);
