@@ -347,6 +347,8 @@ int main(int argc, char **argv) {
   setdefaults();
   progname = getprogramname(argv[0]);
   progdir = getprogdir(argv[0], &progpath);
+  if (!progdir)
+    exit(1);  // said already
   getdatadir();
   setuplocale();
   homedir = findhome(&homeerror);
@@ -397,7 +399,10 @@ int main(int argc, char **argv) {
       unitsfiles[i] = dupstr(settings.run.file[i], "(main)");
     unitsfiles[settings.run.nfiles] = nullptr;
   }
-  std::string map = findlocalemap(SEARCH_REPORT, unitsfiles[0]);
+  bool nomap = false;
+  std::string map = findlocalemap(SEARCH_REPORT, unitsfiles[0], &nomap);
+  if (nomap)
+    exit(1);  // said already
   if (!map.empty())
     remaplocale(map.c_str());
   if (settings.run.listunits)

@@ -67,6 +67,10 @@ static const struct option LONGOPTIONS[] = {
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0}};
 
+const char *shortoptions() { return SHORTOPTIONS; }
+
+const struct option *longoptions() { return LONGOPTIONS; }
+
 void usageerror() {
   fprintf(stderr, "\nTry '%s --help' for more information.\n", progname);
   exit(1);

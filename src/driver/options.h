@@ -18,3 +18,9 @@ void usage();
 // The -U report: the data file's path, or "Units data file not found".
 void showunitsfile();
 
+// The options processargs reads, as getopt takes them: the short ones, and
+// the long ones ended by an entry without a name.
+struct option;
+const char *shortoptions();
+const struct option *longoptions();
+

@@ -84,7 +84,7 @@ static void showlocalemapsearch(const char *firstdatafile) {
   showvariable("UNITSLOCALEMAP");
   printf("Default locale map is '%s';\n  %s will search for this file\n",
          LOCALEMAP_NAME, progname);
-  std::string map = findlocalemap(SEARCH_TRACE, firstdatafile);
+  std::string map = findlocalemap(SEARCH_TRACE, firstdatafile, nullptr);
   if (!map.empty())
     printf("Found locale map '%s'\n", map.c_str());
   else
@@ -101,7 +101,7 @@ int versioninfo(int verbose, const char *firstdatafile, std::string *found) {
          "with UTF-8", utf8active ? "" : " (disabled)", localename);
   // The name before and after the map; at the info command the name has
   // been mapped already and goes through the map once more.
-  std::string map = findlocalemap(0, firstdatafile);
+  std::string map = findlocalemap(0, firstdatafile, nullptr);
   if (!map.empty()) {
     remaplocale(map.c_str());
     printf(" (%s)", localename);
@@ -110,8 +110,12 @@ int versioninfo(int verbose, const char *firstdatafile, std::string *found) {
   if (!utf8active)
     printf("To enable UTF-8: use a UTF-8 locale (for example LANG=C.UTF-8)\n");
   if (verbose == 2) {
-    if (!progpath)
-      free(getprogdir(progname, &progpath));  // only the path is wanted here
+    if (!progpath) {
+      char *dir = getprogdir(progname, &progpath);  // only the path is wanted here
+      if (!dir)
+        exit(1);  // said already
+      free(dir);
+    }
     if (progpath)
       printf("\n%s program is %s\n", progname, progpath);
   }

@@ -101,7 +101,7 @@ char *getprogdir(const char *argv0, char **path) {
     full = searchpath(argv0);
   if (!full) {
     printmessage(stderr, "%s: cannot find program directory\n", argv0);
-    exit(1);
+    return nullptr;
   }
   *path = full;
   const char *slash = strrchr(full, '/');

@@ -35,8 +35,9 @@ int canopen(const char *path);
 // "  Checking <path>" with the error text unless it is ENOENT.
 void searchtrace(int err, const char *path);
 
-// Sets *path to a copy of the program's full path and returns its directory;
-// ends the program when it cannot be found.
+// Sets *path to a copy of the program's full path and returns its directory.
+// When it cannot be found, says so on standard error and returns null; the
+// program cannot go on then.
 char *getprogdir(const char *argv0, char **path);
 
 // Sets datadir from progdir.

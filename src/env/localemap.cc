@@ -25,7 +25,7 @@ static int trycandidate(const char *candidate, int mode) {
   return 0;
 }
 
-std::string findlocalemap(int mode, const char *firstdatafile) {
+std::string findlocalemap(int mode, const char *firstdatafile, bool *fatal) {
   const char *env = getenv("UNITSLOCALEMAP");
   if (env && *env) {
     if (canopen(env))
@@ -48,7 +48,8 @@ std::string findlocalemap(int mode, const char *firstdatafile) {
     if (mode == SEARCH_REPORT) {
       printmessage(stderr, "%s: cannot find locale map--program directory not set\n",
               progname);
-      exit(1);
+      if (fatal)
+        *fatal = true;
     }
     return "";
   }

@@ -80,12 +80,13 @@ class localemapfixture : public ::testing::Test {
   found find(int mode) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    std::string path = findlocalemap(mode, firstfile);
+    std::string path = findlocalemap(mode, firstfile, &fatal);
     found result{path, testing::internal::GetCapturedStdout(),
                  testing::internal::GetCapturedStderr()};
     return result;
   }
 
+  bool fatal = false;
   std::string tmp, oldcwd, saved;
   bool wasset;
   const char *savedprogname;
@@ -188,9 +189,13 @@ TEST_F(findlocalemap_search, noprogramdirectory) {
   for (int mode : {int(SEARCH_QUIET), int(SEARCH_TRACE), 0}) {
     found result = find(mode);
     EXPECT_EQ("", result.path + result.out + result.err);
+    EXPECT_FALSE(fatal);
   }
-  EXPECT_EXIT(findlocalemap(SEARCH_REPORT, firstfile), testing::ExitedWithCode(1),
-              "^quorvex: cannot find locale map--program directory not set\n$");
+  // Reporting mode says so and leaves the ending to the caller.
+  found result = find(SEARCH_REPORT);
+  EXPECT_EQ("", result.path + result.out);
+  EXPECT_EQ("quorvex: cannot find locale map--program directory not set\n", result.err);
+  EXPECT_TRUE(fatal);
 }
 
 TEST_F(remaplocale_lines, matching) {

@@ -468,9 +468,14 @@ static void apply(const setting &s) {
 // The parser Quorvex's is compared with.
 static parsefunction reference = bisonparseexpression;
 
+// Quorvex's parser under the current settings, as the bison parsers read them.
+static int quorvexparse(unitvalue *out, const char *text, const char **errmsg, int *errpos) {
+  return parseexpression(out, text, errmsg, errpos);
+}
+
 static bool differ(const std::string &text, const setting &s, outcome *mine, outcome *theirs) {
   apply(s);
-  *mine = runparse(parseexpression, text);
+  *mine = runparse(quorvexparse, text);
   *theirs = runparse(reference, text);
   return !(*mine == *theirs);
 }

@@ -1,6 +1,7 @@
 #!/bin/sh
-# run.sh: builds the bison parsers of grammar.y and compare.cc against the
-# quorvexdriver library, checks the parser tables, then compares the parsers.
+# run.sh: builds bison parsers from the expression grammar (src/expr/grammar.y)
+# and compare.cc against the quorvexdriver library, checks the parser tables,
+# then compares the parsers.
 #
 #   tools/parsercheck/run.sh [BUILDDIR] [compare options...]
 #
@@ -24,16 +25,21 @@ command -v bison >/dev/null || { echo "run.sh: bison is needed (apt-get install 
 cmake --build "$build" -j2 --target quorvexdriver >/dev/null
 mkdir -p "$out"
 
-bison -o "$out/parser.cc" --xml="$out/parser.xml" "$here/grammar.y"
-bison -Fapi.prefix='{pd}' -Dlr.default-reduction=accepting -o "$out/variant.cc" "$here/grammar.y"
+python3 -B "$root/tools/lalrgen.py" --bison "$out/grammar.y"
+bison -o "$out/parser.cc" --xml="$out/parser.xml" "$out/grammar.y"
+bison -Fapi.prefix='{pd}' -Dlr.default-reduction=accepting -o "$out/variant.cc" "$out/grammar.y"
 python3 -B "$here/tablecheck.py" "$out/parser.xml" "$root/src/expr/parsetables.inc"
 
 flags="-std=c++17 -O2 -g -I$root/src -I$root"
 g++ $flags -c -o "$out/parser.o" "$out/parser.cc"
 g++ $flags -DCHECKVARIANT_PD -c -o "$out/variant.o" "$out/variant.cc"
 g++ $flags -Wall -Wextra -c -o "$out/compare.o" "$here/compare.cc"
-g++ -o "$out/compare" "$out/compare.o" "$out/parser.o" "$out/variant.o" \
-  "$build/src/libquorvexdriver.a" -lm
+# The layers' libraries, each before the ones it calls.
+libs=
+for layer in driver search output database engine env state common; do
+  libs="$libs $build/src/libquorvex$layer.a"
+done
+g++ -o "$out/compare" "$out/compare.o" "$out/parser.o" "$out/variant.o" $libs -lm
 
 cd "$root"
 exec "$out/compare" -u "$here/check.units" "$@"

@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """Compares the parser tables in src/expr/parsetables.inc with the automaton
-bison builds from tools/parsercheck/grammar.y.
+bison builds from the same grammar, src/expr/grammar.y.
 
+    python3 tools/lalrgen.py --bison GRAMMAR.y
+    bison --xml=GRAMMAR.xml GRAMMAR.y
     python3 tools/parsercheck/tablecheck.py GRAMMAR.xml [parsetables.inc]
 
-GRAMMAR.xml is bison's report of grammar.y (bison --xml=GRAMMAR.xml).  The
-check walks both automata from their start states, pairing the states that
+GRAMMAR.xml is bison's report of that grammar.  The check walks both automata from their start states, pairing the states that
 the same symbols reach, and then compares in every pair of states what the
 parser does on each terminal: shift (to the paired state), reduce by which
 rule, the default reduction, an explicit error, and whether a lookahead is
-read at all.  It also compares the rules and the precedence of every
-terminal with tools/lalrgen.py.  Exit status 0 when everything matches.
+read at all.  It also compares bison's rules, by their symbols, and the
+precedence of every terminal with those of grammar.y.  Exit status 0 when everything matches.
 """
 
 import os
@@ -27,15 +28,6 @@ def loadlalrgen():
     sys.dont_write_bytecode = True
     import lalrgen
     return lalrgen
-
-
-def bisonname(name):
-    """The grammar.y name of a lalrgen terminal."""
-    if name == "TOK_END":
-        return "$end"
-    if name.startswith("TOK_"):
-        return "T_" + name[4:]
-    return name
 
 
 def readarrays(path):
@@ -71,12 +63,11 @@ def main():
     incpath = sys.argv[2] if len(sys.argv) > 2 else os.path.join(
         ROOT, "src", "expr", "parsetables.inc")
     lalrgen = loadlalrgen()
+    bisonname = lalrgen.bisonname
+    g = lalrgen.readgrammar()
     consts, arrays = readarrays(incpath)
-    terminals = lalrgen.TERMINALS
-    nonterminals = []
-    for _, lhs, _, _ in lalrgen.RULES:
-        if lhs not in nonterminals:
-            nonterminals.append(lhs)
+    terminals = g.terminals
+    nonterminals = g.nonterminals()
     accept = consts["ACCEPTACTION"]
     problems = []
 
@@ -89,26 +80,26 @@ def main():
         lhs = rule.find("lhs").text
         rhs = [s.text for s in rule.find("rhs") if s.tag == "symbol"]
         brules.append((lhs, rhs, rule.get("percent_prec")))
-    wanted = [("$accept", ["statement", "$end"], None)] + [
-        (lhs, [bisonname(s) for s in rhs], bisonname(prec) if prec else None)
-        for _, lhs, rhs, prec in lalrgen.RULES]
+    wanted = [("$accept", [g.start, "$end"], None)] + [
+        (r.lhs, [bisonname(s) for s in r.rhs], bisonname(r.prec) if r.prec else None)
+        for r in g.rules]
     if brules != wanted:
         for i, (a, b) in enumerate(zip(brules, wanted)):
             if a != b:
-                problems.append("rule %d: bison %s, lalrgen %s" % (i, a, b))
+                problems.append("rule %d: bison %s, grammar.y %s" % (i, a, b))
         if len(brules) != len(wanted):
-            problems.append("bison has %d rules, lalrgen %d" % (len(brules), len(wanted)))
+            problems.append("bison has %d rules, grammar.y %d" % (len(brules), len(wanted)))
 
     # The precedence of each terminal.
     level = {}
-    for i, (kind, toks) in enumerate(lalrgen.PRECEDENCE):
+    for i, (kind, toks) in enumerate(g.precedence):
         for t in toks:
             level[bisonname(t)] = (str(i + 1), kind)
     for term in grammar.find("terminals"):
         name = term.get("name")
         got = (term.get("prec"), term.get("assoc")) if term.get("prec") else None
         if got != level.get(name):
-            problems.append("precedence of %s: bison %s, lalrgen %s" % (name, got, level.get(name)))
+            problems.append("precedence of %s: bison %s, grammar.y %s" % (name, got, level.get(name)))
 
     # Bison's automaton: per state, shifts and gotos, reductions per
     # lookahead (with "$default"), explicit errors.
