@@ -179,12 +179,11 @@ int yylex(parsestate *state, tokenvalue *value) {
       bool failed = errno != 0;
       if (size_t superlen = superscript(end, &power)) {
         end += superlen;
-        double raised = pow(number, static_cast<double>(power));
-        if (!failed && (std::isinf(raised) || (raised == 0 && number != 0))) {
-          failed = true;
+        if (!failed) {
+          double raised = pow(number, static_cast<double>(power));
+          failed = std::isinf(raised) || (raised == 0 && number != 0);
           number = raised;
-        } else if (!failed) {
-          number = raised;
+          errno = 0;
         }
       }
       state->position = static_cast<int>(end - text);
