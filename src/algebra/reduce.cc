@@ -116,7 +116,14 @@ int parsedefinition(unitvalue *out, const char *text, const lexersettings &lex) 
 
 }  // namespace
 
-int reduceproduct(unitvalue *u, int which, const lexersettings &lex) {
+// One pass over one product.  The factor is kept as a fraction in [0.5, 1)
+// times 2^*scale while the pass multiplies and divides by the factors of
+// the definitions in the order it meets them: the names of the numerator
+// are all multiplied in before those of the denominator divide, so large
+// factors that later cancel (the huge metre and second of Planck units)
+// would otherwise overflow on the way.  Scaling by powers of two changes
+// no digit of the result.
+static int reducepass(unitvalue *u, int which, const lexersettings &lex, int *scale) {
   unitname *product = which ? u->denominator : u->numerator;
   int result = REDUCE_UNCHANGED;
   int steps = 0;
@@ -149,6 +156,9 @@ int reduceproduct(unitvalue *u, int which, const lexersettings &lex) {
         if (!err)
           err = transferproduct(u->denominator, expansion.numerator);
       }
+      int exponent;
+      u->factor = frexp(u->factor, &exponent);
+      *scale += exponent;
       releaseunit(&expansion);
       if (err)
         return REDUCE_ERROR;
@@ -158,12 +168,20 @@ int reduceproduct(unitvalue *u, int which, const lexersettings &lex) {
   return result;
 }
 
-int expandunit(unitvalue *u, const lexersettings &lex) {
-  lastunknownname = nullptr;
+int reduceproduct(unitvalue *u, int which, const lexersettings &lex) {
+  int scale;
+  u->factor = frexp(u->factor, &scale);
+  int result = reducepass(u, which, lex, &scale);
+  u->factor = ldexp(u->factor, scale);
+  return result;
+}
+
+// The cycles of expansion, with the factor scaled as in reducepass.
+static int expandscaled(unitvalue *u, const lexersettings &lex, int *scale) {
   for (int cycle = 0; cycle < MAXEXPANDCYCLES; cycle++) {
-    int result = reduceproduct(u, 0, lex);
+    int result = reducepass(u, 0, lex, scale);
     if (!(result & REDUCE_ERROR))
-      result |= reduceproduct(u, 1, lex);
+      result |= reducepass(u, 1, lex, scale);
     if (result & REDUCE_ERROR)
       return lastunknownname ? ERR_UNKNOWNNAME : ERR_BADDEFINITION;
     if (result & REDUCE_LOOPLIMIT)
@@ -172,6 +190,15 @@ int expandunit(unitvalue *u, const lexersettings &lex) {
       return 0;
   }
   return ERR_CIRCULAR;
+}
+
+int expandunit(unitvalue *u, const lexersettings &lex) {
+  lastunknownname = nullptr;
+  int scale;
+  u->factor = frexp(u->factor, &scale);
+  int err = expandscaled(u, lex, &scale);
+  u->factor = ldexp(u->factor, scale);
+  return err;
 }
 
 static void sortproduct(unitname *product) {

@@ -128,6 +128,20 @@ TEST_F(algebra, cancellingleavesnullnames) {
   EXPECT_DOUBLE_EQ(0.3048, b.u.factor);
 }
 
+// The numerator is expanded before the denominator divides: factors that
+// cancel must not overflow on the way, and a true overflow still shows.
+TEST_F(algebra, cancellinglargefactorsdoesnotoverflow) {
+  heldvalue ratio("huge huge / huge huge");
+  EXPECT_EQ(0, normalizeunit(&ratio.u));
+  EXPECT_EQ(1.0, ratio.u.factor);
+  heldvalue square("huge huge / m");
+  EXPECT_EQ(0, normalizeunit(&square.u));
+  EXPECT_TRUE(std::isinf(square.u.factor));
+  heldvalue tiny("m / huge huge");
+  EXPECT_EQ(0, normalizeunit(&tiny.u));
+  EXPECT_EQ(0.0, tiny.u.factor);
+}
+
 TEST_F(algebra, reductionerrors) {
   static const struct {
     const char *text;

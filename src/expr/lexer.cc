@@ -13,6 +13,7 @@
 #include "common/alloc.h"
 #include "common/intern.h"
 #include "core/settings.h"
+#include "env/textwidth.h"
 #include "expr/functions.h"
 
 unitvalue lastresult;
@@ -61,6 +62,65 @@ static int digitsuffix(char *name, size_t len) {
   return exponent;
 }
 
+// The superscript digit at p (its value, its length in *len), or -1.
+static int superdigit(const char *p, size_t *len) {
+  const unsigned char *b = reinterpret_cast<const unsigned char *>(p);
+  if (b[0] == 0xc2 && (b[1] == 0xb2 || b[1] == 0xb3 || b[1] == 0xb9)) {
+    *len = 2;
+    return b[1] == 0xb9 ? 1 : b[1] - 0xb0;  // U+00B9, U+00B2, U+00B3
+  }
+  if (b[0] == 0xe2 && b[1] == 0x81 && (b[2] == 0xb0 || (b[2] >= 0xb4 && b[2] <= 0xb9))) {
+    *len = 3;
+    return b[2] - 0xb0;  // U+2070, U+2074 to U+2079
+  }
+  return -1;
+}
+
+// In UTF-8 mode, a superscript power at p: an optional superscript minus
+// (U+207B) or plus (U+207A) and at least one superscript digit, as in m² or
+// s⁻¹.  Returns its length in bytes (0 for none) and the power in *power,
+// kept within +-100000 (a product holds far fewer names anyway).
+static size_t superscript(const char *p, long *power) {
+  if (!utf8active)
+    return 0;
+  const unsigned char *b = reinterpret_cast<const unsigned char *>(p);
+  size_t at = 0;
+  long sign = 1;
+  if (b[0] == 0xe2 && b[1] == 0x81 && (b[2] == 0xbb || b[2] == 0xba)) {
+    sign = b[2] == 0xbb ? -1 : 1;
+    at = 3;
+  }
+  long n = 0;
+  size_t digits = 0, len;
+  for (int d; (d = superdigit(p + at, &len)) >= 0; at += len, digits++)
+    n = n < 100000 ? n * 10 + d : n;
+  if (!digits)
+    return 0;
+  *power = sign * n;
+  return at;
+}
+
+// The first superscript power inside the len bytes of a name, after at least
+// one byte of it: the name ends there.  Its length goes to *superlen.
+static size_t cutsuperscript(const char *name, size_t len, size_t *superlen, long *power) {
+  for (size_t i = 1; i < len; i++)
+    if ((*superlen = superscript(name + i, power)))
+      return i;
+  *superlen = 0;
+  return len;
+}
+
+// Raises u to a superscript power; 0 or ERR_PRODUCTFULL.
+static int raisetopower(unitvalue *u, long power) {
+  if (power < -99 || power > 99)
+    return ERR_PRODUCTFULL;
+  if (expunit(u, static_cast<int>(power < 0 ? -power : power)))
+    return ERR_PRODUCTFULL;
+  if (power < 0)
+    invertvalue(u);
+  return 0;
+}
+
 int yylex(parsestate *state, tokenvalue *value) {
   if (state->position == -1)
     return TOK_END;
@@ -95,15 +155,41 @@ int yylex(parsestate *state, tokenvalue *value) {
     return operatortokens[op - operators];
   }
 
+  // A superscript power after a closing parenthesis, as in (m/s)², is '^'
+  // and then its number: the '^' leaves the position on the second byte of
+  // the power, where no token can otherwise start.
+  long power;
+  if (superscript(text + pos, &power)) {
+    state->position++;
+    return TOK_POWER;
+  }
+  if (pos > 0 && (static_cast<unsigned char>(c) & 0xc0) == 0x80) {
+    if (size_t superlen = superscript(text + pos - 1, &power)) {
+      state->position += static_cast<int>(superlen) - 1;
+      value->number = static_cast<double>(power);
+      return TOK_NUMBER;
+    }
+  }
+
   if (isnumberchar(c)) {
     errno = 0;
     char *end;
     double number = strtod(text + pos, &end);
     if (end > text + pos) {
+      bool failed = errno != 0;
+      if (size_t superlen = superscript(end, &power)) {
+        end += superlen;
+        if (!failed) {
+          double raised = pow(number, static_cast<double>(power));
+          failed = std::isinf(raised) || (raised == 0 && number != 0);
+          number = raised;
+          errno = 0;
+        }
+      }
       state->position = static_cast<int>(end - text);
       if (isnumberchar(*end))
         return TOK_BADNUMBER;
-      if (!errno) {
+      if (!failed) {
         value->number = number;
         return TOK_NUMBER;
       }
@@ -113,6 +199,8 @@ int yylex(parsestate *state, tokenvalue *value) {
   }
 
   size_t len = strcspn(text + pos, DELIMITERS);
+  size_t superlen;
+  len = cutsuperscript(text + pos, len, &superlen, &power);
   if (len == 0) {
     printf("skipping invalid: '%c'\n", c);
     state->position++;
@@ -134,6 +222,11 @@ int yylex(parsestate *state, tokenvalue *value) {
         return TOK_PRODUCTFULL;
       }
     }
+    state->position += static_cast<int>(superlen);
+    if (superlen && raisetopower(u, power)) {
+      releasenewunit(u);
+      return TOK_PRODUCTFULL;
+    }
     value->unit = u;
     return TOK_UNIT;
   }
@@ -148,7 +241,7 @@ int yylex(parsestate *state, tokenvalue *value) {
     return TOK_END;
   }
 
-  state->position += static_cast<int>(len);
+  state->position += static_cast<int>(len + superlen);
   std::string name(text + pos, len);
   int token = -1;
   if (name == "sqrt") {
@@ -168,6 +261,10 @@ int yylex(parsestate *state, tokenvalue *value) {
       copyunitvalue(u, bound);
       value->unit = u;
       token = TOK_UNIT;
+      if (superlen && raisetopower(u, power)) {
+        releasenewunit(u);
+        token = TOK_PRODUCTFULL;
+      }
     } else {
       token = TOK_MEMERROR;
     }
@@ -175,6 +272,8 @@ int yylex(parsestate *state, tokenvalue *value) {
     value->function = fn;
     token = TOK_FUNCTION;
   }
+  if (superlen && token != TOK_UNIT && token != TOK_PRODUCTFULL && token != TOK_MEMERROR && token >= 0)
+    return TOK_END;  // a power written after a word or function name
   if (token < 0) {
     int exponent = digitsuffix(&name[0], len);
     if (!exponent) {
@@ -186,6 +285,10 @@ int yylex(parsestate *state, tokenvalue *value) {
       u->numerator[exponent] = nullptr;
       value->unit = u;
       token = TOK_UNIT;
+      if (superlen && raisetopower(u, power)) {
+        releasenewunit(u);
+        token = TOK_PRODUCTFULL;
+      }
     } else {
       token = TOK_MEMERROR;
     }

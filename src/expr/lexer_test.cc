@@ -10,6 +10,7 @@
 #include "algebra/unitvalue.h"
 #include "expr/lexer.h"
 #include "core/settings.h"
+#include "env/textwidth.h"
 #include "expr/functions.h"
 #include "support/testsupport.h"
 
@@ -32,6 +33,8 @@ std::vector<std::string> tokens(const char *text) {
         word = "unit:";
         for (int i = 0; value.unit->numerator[i]; i++)
           word += std::string(i ? "," : "") + value.unit->numerator[i];
+        for (int i = 0; value.unit->denominator[i]; i++)
+          word += std::string(i ? "," : "/") + value.unit->denominator[i];
         releasenewunit(value.unit);
         break;
       }
@@ -57,6 +60,7 @@ std::vector<std::string> tokens(const char *text) {
       case TOK_NUMUNDERFLOW: word = "underflow"; break;
       case TOK_DIGITSUFFIX: word = "digitsuffix"; break;
       case TOK_NOPREVIOUS: word = "noprevious"; break;
+      case TOK_PRODUCTFULL: word = "productfull"; break;
       default: word = "?"; break;
     }
     out.push_back(word);
@@ -131,6 +135,49 @@ TEST_F(lexer, previousresult) {
   lastresult.numerator[1] = nullptr;
   lastresultset = 1;
   EXPECT_EQ("unit:ft unit:ft,ft unit:ft,ft,ft,ft,ft,ft,ft eol end", joined("_ _2 _7"));
+  lastresult.numerator[0] = nullptr;
+  lastresultset = 0;
+}
+
+// In UTF-8 mode a superscript power belongs to the whole name or number
+// before it, prefix included; in C mode those bytes are part of a name.
+TEST_F(lexer, superscriptpowers) {
+  static const struct {
+    const char *text;
+    const char *tokens;
+  } cases[] = {
+      {"µm²", "unit:µm,µm eol end"},
+      {"hm³ nm⁻¹", "unit:hm,hm,hm unit:/nm eol end"},
+      {"dm⁻³ m¹ m⁺²", "unit:/dm,dm,dm unit:m unit:m,m eol end"},
+      {"s⁰ m¹⁰", "unit: unit:m,m,m,m,m,m,m,m,m,m eol end"},
+      {"m²s", "unit:m,m unit:s eol end"},
+      {"m2²", "unit:m,m,m,m eol end"},
+      {"2³ 10⁻³", "number:8.000000 number:0.001000 eol end"},
+      {"2³3", "badnumber number:3.000000 eol end"},
+      {"10⁴⁰⁰", "overflow eol end"},
+      {"10⁻⁴⁰⁰", "underflow eol end"},
+      {"m¹⁰⁰", "productfull eol end"},
+      {"(m)² (s)⁻¹", "( unit:m ) ^ number:2.000000 ( unit:s ) ^ number:-1.000000 eol end"},
+      {"m⁻", "unit:m⁻ eol end"},
+      {"sin²", "end"},
+  };
+  utf8active = 1;
+  for (const auto &c : cases)
+    EXPECT_EQ(c.tokens, joined(c.text)) << c.text;
+  utf8active = 0;
+  EXPECT_EQ("unit:µm² number:2.000000 unit:³ eol end", joined("µm² 2³"));
+}
+
+TEST_F(lexer, superscriptpoweronpreviousresult) {
+  releaseunit(&lastresult);
+  resetunit(&lastresult);
+  static char ft[] = "ft";
+  lastresult.numerator[0] = ft;
+  lastresult.numerator[1] = nullptr;
+  lastresultset = 1;
+  utf8active = 1;
+  EXPECT_EQ("unit:ft,ft unit:/ft,ft,ft,ft,ft,ft eol end", joined("_² _2⁻³"));
+  utf8active = 0;
   lastresult.numerator[0] = nullptr;
   lastresultset = 0;
 }
