@@ -84,8 +84,13 @@ int hashname(std::string_view name) {
   return static_cast<int>(h % HASHSIZE);
 }
 
+// The first byte settles most mismatches without a call: the unit lists
+// are walked one by one for every line typed.
 static bool samename(const char *entryname, std::string_view name) {
-  return !strncmp(entryname, name.data(), name.size()) && !entryname[name.size()];
+  if (name.empty())
+    return !entryname[0];
+  return entryname[0] == name[0] && !strncmp(entryname + 1, name.data() + 1, name.size() - 1) &&
+         !entryname[name.size()];
 }
 
 unitentry *findunit(std::string_view name) {
