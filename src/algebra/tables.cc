@@ -123,14 +123,46 @@ void setpendingfunctions(const char *const *names, size_t count, void (*load)())
   pendingload = load;
 }
 
-void loadpendingfunctions() {
+static bool handingover = false;
+static void (*definename)(std::string_view) = nullptr;
+static void (*defineall)() = nullptr;
+static unsigned long functionorder = 0;
+
+bool handingoverfunctions() {
+  return handingover;
+}
+
+void setfunctiondefiner(void (*name)(std::string_view), void (*all)()) {
+  definename = name;
+  defineall = all;
+}
+
+unsigned long nextfunctionorder() {
+  return ++functionorder;
+}
+
+// Hands the image's function lines to the database layer, which may keep
+// them to be made one name at a time.
+static void handoverpending() {
   if (!pendingload)
     return;
   void (*load)() = pendingload;
   pendingload = nullptr;  // before loading: the definitions look names up
   pendingnames = nullptr;
   pendingcount = 0;
+  handingover = true;
   load();
+  handingover = false;
+}
+
+void loadpendingfunctions() {
+  handoverpending();
+  if (defineall) {
+    void (*all)() = defineall;
+    definename = nullptr;  // every earlier definition is made before a later one
+    defineall = nullptr;
+    all();
+  }
 }
 
 static bool ispending(std::string_view name) {
@@ -150,7 +182,9 @@ static bool ispending(std::string_view name) {
 
 funcentry *findfunction(std::string_view name) {
   if (pendingload && ispending(name))
-    loadpendingfunctions();
+    handoverpending();
+  if (definename)
+    definename(name);
   for (funcentry *entry = ftab[firstbytechain(name)]; entry; entry = entry->next)
     if (samename(entry->name, name))
       return entry;
@@ -202,9 +236,13 @@ void insertprefix(prefixentry *entry) {
 
 void insertfunction(funcentry *entry) {
   generation++;
-  funcentry **chain = &ftab[firstbytechain(entry->name)];
-  entry->next = *chain;
-  *chain = entry;
+  if (!entry->order)
+    entry->order = nextfunctionorder();
+  funcentry **place = &ftab[firstbytechain(entry->name)];
+  while (*place && (*place)->order > entry->order)
+    place = &(*place)->next;
+  entry->next = *place;
+  *place = entry;
 }
 
 void appendunitlist(unitlistentry *entry) {
