@@ -12,6 +12,9 @@ prefixentry *ptab[PREFIXTABSIZE];
 funcentry *ftab[FUNCTABSIZE];
 unitlistentry *firstunitlist;
 static unitlistentry *lastunitlist;
+// The first bytes of the unit-list names, one bit each: most typed lines
+// begin with a digit and are no list.
+static uint64_t listfirstbytes[4];
 static size_t unitnamemax = 0;
 static size_t prefixnamemax = 0;
 
@@ -51,6 +54,15 @@ static void growindex() {
   unitindexowned = true;
 }
 
+static unsigned firstbyte(std::string_view name) {
+  return name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+}
+
+static void notelistname(std::string_view name) {
+  unsigned byte = firstbyte(name);
+  listfirstbytes[byte >> 6] |= uint64_t{1} << (byte & 63);
+}
+
 tablestate savetablestate() {
   return tablestate{unitindex,     unitindexsize, unitcount, unitnamemax,
                     prefixnamemax, firstunitlist, lastunitlist};
@@ -64,6 +76,9 @@ void restoretablestate(const tablestate &state, bool indexowned) {
   prefixnamemax = state.prefixnamemax;
   firstunitlist = state.firstlist;
   lastunitlist = state.lastlist;
+  memset(listfirstbytes, 0, sizeof listfirstbytes);
+  for (const unitlistentry *entry = firstunitlist; entry; entry = entry->next)
+    notelistname(entry->name);
   unitindexowned = indexowned;
 }
 
@@ -192,6 +207,9 @@ funcentry *findfunction(std::string_view name) {
 }
 
 unitlistentry *findunitlist(std::string_view name) {
+  unsigned byte = firstbyte(name);
+  if (!(listfirstbytes[byte >> 6] >> (byte & 63) & 1))
+    return nullptr;
   for (unitlistentry *entry = firstunitlist; entry; entry = entry->next)
     if (samename(entry->name, name))
       return entry;
@@ -248,6 +266,7 @@ void insertfunction(funcentry *entry) {
 void appendunitlist(unitlistentry *entry) {
   generation++;
   entry->next = nullptr;
+  notelistname(entry->name);
   if (lastunitlist)
     lastunitlist->next = entry;
   else
