@@ -16,6 +16,7 @@ namespace {
 
 struct keptline {
   char kind;  // 'f' a function or copy, 't' a table
+  std::string name;
   std::string word;
   std::string body;
   int line;
@@ -28,6 +29,8 @@ struct keptline {
 std::vector<keptline> keptlines;
 // The kept lines of each name, in reading order.
 std::unordered_map<std::string, std::vector<size_t>> keptnames;
+// The kept copy definitions of each source name, in reading order.
+std::unordered_map<std::string, std::vector<size_t>> keptcopies;
 // A cheap first test for the names of identifiers that are no function:
 // one bit for each first byte and length.
 std::bitset<128 * 32> keptfilter;
@@ -47,6 +50,14 @@ void makeline(size_t i) {
   if (kept.made)
     return;
   kept.made = true;
+  // Copies of this name read before this line take what it holds now.
+  auto copies = keptcopies.find(kept.name);
+  if (copies != keptcopies.end())
+    for (size_t j : copies->second) {
+      if (keptlines[j].order >= kept.order)
+        break;
+      makeline(j);
+    }
   unsigned long oldlimit = makinglimit, oldorder = makingorder;
   makinglimit = makingorder = kept.order;
   int ignored = 0;
@@ -78,7 +89,36 @@ void makeall() {
     makeline(i);
   keptlines.clear();
   keptnames.clear();
+  keptcopies.clear();
   keptfilter.reset();
+}
+
+// The source of a copy definition ("NAME() OTHER", where the parameter
+// list may go on into the text), or "" for any other line.
+std::string copysource(const char *word, const char *body) {
+  const char *open = strchr(word, '(');
+  if (!open)
+    return "";
+  std::string list;
+  const char *rest;
+  if (const char *close = strchr(open, ')')) {
+    list.assign(open + 1, close);
+    rest = body;
+  } else {
+    const char *after = strchr(body, ')');
+    if (!after)
+      return "";
+    list.assign(open + 1);
+    list.append(body, after);
+    rest = after + 1;
+  }
+  if (list.find_first_not_of(' ') != std::string::npos)
+    return "";
+  std::string other(rest + strspn(rest, " "));
+  other.erase(other.find_last_not_of(' ') + 1);
+  if (other.size() >= 3 && other.compare(other.size() - 2, 2, "()") == 0)
+    other.resize(other.size() - 2);
+  return other;
 }
 
 }  // namespace
@@ -90,8 +130,13 @@ bool keepfunctionline(char kind, const char *word, const char *body, int line,
   std::string name(word, strcspn(word, kind == 't' ? "[" : "("));
   keptfilter[filterbit(name)] = true;
   keptnames[name].push_back(keptlines.size());
+  if (kind == 'f') {
+    std::string source = copysource(word, body);
+    if (!source.empty())
+      keptcopies[source].push_back(keptlines.size());
+  }
   keptlines.push_back(
-      keptline{kind, word, body, line, file, redefine, nextfunctionorder(), false});
+      keptline{kind, name, word, body, line, file, redefine, nextfunctionorder(), false});
   setfunctiondefiner(makename, makeall);
   return true;
 }

@@ -18,25 +18,40 @@ struct line {
   const char *body;
 };
 
-// In reading order.  Made at once, they leave the chain of 'J' holding,
-// from its head: Jlg, Jld, Jlc, Jla, Jlb.
+// In reading order, each name after a two-letter prefix.  Made at once,
+// they leave the prefix's chain holding, from its head: g, d, c, a, b.
 const line LINES[] = {
-    {'f', "Jlb(x)", "x+1"},
-    {'f', "Jla(x)", "x*2"},
-    {'f', "Jlc()", "Jlb"},     // a copy of Jlb as it is here
-    {'f', "Jlb(x)", "x+3"},    // redefined in its place
-    {'t', "Jld[m]", "0 0 1 1"},
-    {'f', "Jle(x)", ""},       // refused: no definition
-    {'f', "Jlf()", "Jlg"},     // refused: Jlg is not defined yet
-    {'f', "Jlg(x)", "x"},
+    {'f', "b(x)", "x+1"},
+    {'f', "a(x)", "x*2"},
+    {'f', "c()", "@b"},     // a copy of b as it is here
+    {'f', "b(x)", "x+3"},   // redefined in its place
+    {'t', "d[m]", "0 0 1 1"},
+    {'f', "e(x)", ""},      // refused: no definition
+    {'f', "f()", "@g"},     // refused: g is not defined yet
+    {'f', "g(x)", "x"},
 };
 
+const char *handingprefix = nullptr;
 int handovers = 0;
 
+std::string named(const char *prefix, const char *text) {
+  std::string out;
+  if (*text != '@' && *text)
+    out = prefix;
+  for (; *text; text++)
+    if (*text == '@')
+      out += prefix;
+    else
+      out += *text;
+  return out;
+}
+
+// Hands the lines over as an image does: silently, one by one.
 void handover() {
   handovers++;
   for (const line &l : LINES) {
-    std::string word(l.word), body(l.body);
+    std::string word = named(handingprefix, l.word);
+    std::string body = l.body[0] == '@' ? named(handingprefix, l.body) : l.body;
     if (l.kind == 't')
       newtable(&word[0], &body[0], nullptr, 3, "kept.units", nullptr, 0);
     else
@@ -44,44 +59,73 @@ void handover() {
   }
 }
 
-std::vector<std::string> chainofJl() {
+// The names of prefix's entries in their chain, without the prefix.
+std::vector<std::string> chainof(const char *prefix) {
   std::vector<std::string> names;
-  for (const funcentry *entry = ftab['J']; entry; entry = entry->next)
-    if (std::string(entry->name).compare(0, 2, "Jl") == 0)
-      names.push_back(entry->name);
+  for (const funcentry *entry = ftab[static_cast<unsigned char>(prefix[0])]; entry;
+       entry = entry->next)
+    if (std::string(entry->name).compare(0, 2, prefix) == 0)
+      names.push_back(entry->name + 2);
   return names;
+}
+
+const funcentry *find(const char *prefix, const char *name) {
+  return findfunction(std::string(prefix) + name);
+}
+
+void starthandover(const char *prefix, std::vector<std::string> &names,
+                   std::vector<const char *> &sorted) {
+  handingprefix = prefix;
+  handovers = 0;
+  for (const char *n : {"a", "b", "c", "d", "e", "f", "g"})
+    names.push_back(std::string(prefix) + n);
+  for (const std::string &n : names)
+    sorted.push_back(n.c_str());
+  setpendingfunctions(sorted.data(), sorted.size(), handover);
+}
+
+void expectall(const char *prefix) {
+  const funcentry *redefined = find(prefix, "b");
+  ASSERT_NE(nullptr, redefined);
+  EXPECT_STREQ("x+3", redefined->forward.definition);
+  const funcentry *table = find(prefix, "d");
+  ASSERT_NE(nullptr, table);
+  EXPECT_EQ(2, table->npoints());
+  EXPECT_EQ(nullptr, find(prefix, "e"));
+  EXPECT_EQ(nullptr, find(prefix, "f"));
+  // A walk of the table makes the rest, each in its reading place.
+  loadpendingfunctions();
+  EXPECT_EQ(1, handovers);
+  EXPECT_EQ((std::vector<std::string>{"g", "d", "c", "a", "b"}), chainof(prefix));
+  const funcentry *copy = find(prefix, "c");
+  ASSERT_NE(nullptr, copy);
+  EXPECT_STREQ("x+1", copy->forward.definition);
 }
 
 class keptfunctions : public definitionfixture {};
 
-TEST_F(keptfunctions, madebynameinreadingorder) {
-  static const char *const names[] = {"Jla", "Jlb", "Jlc", "Jld", "Jle", "Jlf", "Jlg"};
-  setpendingfunctions(names, sizeof names / sizeof *names, handover);
-
-  // The copy is looked up first: it still sees the first Jlb.
-  const funcentry *copy = findfunction("Jlc");
+TEST_F(keptfunctions, copylookedupfirst) {
+  std::vector<std::string> names;
+  std::vector<const char *> sorted;
+  starthandover("Jl", names, sorted);
+  const funcentry *copy = find("Jl", "c");
   EXPECT_EQ(1, handovers);
   ASSERT_NE(nullptr, copy);
   EXPECT_STREQ("x+1", copy->forward.definition);
   // Only what that needed has been made so far.
-  EXPECT_EQ((std::vector<std::string>{"Jlc", "Jlb"}), chainofJl());
+  EXPECT_EQ((std::vector<std::string>{"c", "b"}), chainof("Jl"));
+  expectall("Jl");
+}
 
-  const funcentry *redefined = findfunction("Jlb");
-  ASSERT_NE(nullptr, redefined);
-  EXPECT_STREQ("x+3", redefined->forward.definition);
-  const funcentry *table = findfunction("Jld");
-  ASSERT_NE(nullptr, table);
-  EXPECT_EQ(2, table->npoints());
-  EXPECT_EQ(nullptr, findfunction("Jle"));
-  EXPECT_EQ(nullptr, findfunction("Jlf"));
-
-  // A walk of the table makes the rest, each in its reading place.
-  loadpendingfunctions();
-  EXPECT_EQ(1, handovers);
-  EXPECT_EQ((std::vector<std::string>{"Jlg", "Jld", "Jlc", "Jla", "Jlb"}), chainofJl());
-  const funcentry *last = findfunction("Jlg");
-  ASSERT_NE(nullptr, last);
-  EXPECT_STREQ("x", last->forward.definition);
+TEST_F(keptfunctions, sourcelookedupfirst) {
+  // Making the second b first makes the copy read before it.
+  std::vector<std::string> names;
+  std::vector<const char *> sorted;
+  starthandover("Jm", names, sorted);
+  const funcentry *source = find("Jm", "b");
+  ASSERT_NE(nullptr, source);
+  EXPECT_STREQ("x+3", source->forward.definition);
+  expectall("Jm");
 }
 
 }  // namespace
