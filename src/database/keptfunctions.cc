@@ -5,32 +5,116 @@
 
 #include <bitset>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "algebra/tables.h"
 
 namespace {
 
+const size_t NONE = SIZE_MAX;
+
+// The texts live in one buffer, by offset: the first word (the name is its
+// first namelength bytes), the rest of the line, and the source name of a
+// copy definition.
 struct keptline {
   char kind;  // 'f' a function or copy, 't' a table
-  std::string name;
-  std::string word;
-  std::string body;
+  size_t word, body, source;
+  size_t namelength, sourcelength;  // sourcelength 0: not a copy
   int line;
   const char *file;
   int redefine;
   unsigned long order;
   bool made;
+  size_t nextsame;  // the next line of the same name
+  size_t nextcopy;  // the next copy of the same source
 };
 
+std::string keptbytes;
 std::vector<keptline> keptlines;
-// The kept lines of each name, in reading order.
-std::unordered_map<std::string, std::vector<size_t>> keptnames;
-// The kept copy definitions of each source name, in reading order.
-std::unordered_map<std::string, std::vector<size_t>> keptcopies;
+
+std::string_view nameof(const keptline &kept) {
+  return std::string_view(keptbytes).substr(kept.word, kept.namelength);
+}
+
+std::string_view sourceof(const keptline &kept) {
+  return std::string_view(keptbytes).substr(kept.source, kept.sourcelength);
+}
+
+size_t hashof(std::string_view text) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text)
+    h = (h ^ c) * 1099511628211ull;
+  return static_cast<size_t>(h);
+}
+
+// The first line of each name, or of each copy source, by open addressing
+// (a power of two of slots, at most half full); each first line holds
+// where its chain ends.
+struct firstlines {
+  std::string_view (*keyof)(const keptline &);
+  size_t keptline::*next;
+  std::vector<size_t> slots;  // line index, or NONE
+  std::vector<size_t> lasts;  // for each slot, the last line of its chain
+  size_t used = 0;
+
+  size_t find(std::string_view key) const {
+    if (slots.empty())
+      return NONE;
+    size_t mask = slots.size() - 1;
+    for (size_t i = hashof(key) & mask; slots[i] != NONE; i = (i + 1) & mask)
+      if (keyof(keptlines[slots[i]]) == key)
+        return i;
+    return NONE;
+  }
+
+  void place(size_t line, size_t last) {
+    size_t mask = slots.size() - 1;
+    size_t i = hashof(keyof(keptlines[line])) & mask;
+    while (slots[i] != NONE)
+      i = (i + 1) & mask;
+    slots[i] = line;
+    lasts[i] = last;
+  }
+
+  void add(size_t line) {
+    size_t slot = find(keyof(keptlines[line]));
+    if (slot != NONE) {
+      keptlines[lasts[slot]].*next = line;
+      lasts[slot] = line;
+      return;
+    }
+    if (2 * (used + 1) > slots.size()) {
+      std::vector<size_t> oldslots(slots.empty() ? 256 : 2 * slots.size(), NONE);
+      std::vector<size_t> oldlasts(oldslots.size(), NONE);
+      oldslots.swap(slots);
+      oldlasts.swap(lasts);
+      for (size_t i = 0; i < oldslots.size(); i++)
+        if (oldslots[i] != NONE)
+          place(oldslots[i], oldlasts[i]);
+    }
+    place(line, line);
+    used++;
+  }
+
+  size_t first(std::string_view key) const {
+    size_t slot = find(key);
+    return slot == NONE ? NONE : slots[slot];
+  }
+
+  void clear() {
+    slots.clear();
+    lasts.clear();
+    used = 0;
+  }
+};
+
+firstlines keptnames{nameof, &keptline::nextsame, {}, {}, 0};
+firstlines keptcopies{sourceof, &keptline::nextcopy, {}, {}, 0};
+
 // A cheap first test for the names of identifiers that are no function:
 // one bit for each first byte and length.
 std::bitset<128 * 32> keptfilter;
@@ -50,23 +134,24 @@ void makeline(size_t i) {
   if (kept.made)
     return;
   kept.made = true;
-  // Copies of this name read before this line take what it holds now.
-  auto copies = keptcopies.find(kept.name);
-  if (copies != keptcopies.end())
-    for (size_t j : copies->second) {
-      if (keptlines[j].order >= kept.order)
-        break;
-      makeline(j);
-    }
+  // What a reading in order would have done before this line, as far as
+  // it matters here: the earlier lines of this name, and the copies of it
+  // read before this line, which take what it holds now.
+  for (size_t j = keptnames.first(nameof(kept)); j != NONE && keptlines[j].order < kept.order;
+       j = keptlines[j].nextsame)
+    makeline(j);
+  for (size_t j = keptcopies.first(nameof(kept)); j != NONE && keptlines[j].order < kept.order;
+       j = keptlines[j].nextcopy)
+    makeline(j);
   unsigned long oldlimit = makinglimit, oldorder = makingorder;
   makinglimit = makingorder = kept.order;
   int ignored = 0;
+  char *word = &keptbytes[kept.word];
+  char *body = &keptbytes[kept.body];
   if (kept.kind == 't')
-    newtable(&kept.word[0], &kept.body[0], &ignored, kept.line, kept.file, nullptr,
-             kept.redefine);
+    newtable(word, body, &ignored, kept.line, kept.file, nullptr, kept.redefine);
   else
-    newfunction(&kept.word[0], &kept.body[0], &ignored, kept.line, kept.file, nullptr,
-                kept.redefine);
+    newfunction(word, body, &ignored, kept.line, kept.file, nullptr, kept.redefine);
   makinglimit = oldlimit;
   makingorder = oldorder;
 }
@@ -74,10 +159,7 @@ void makeline(size_t i) {
 void makename(std::string_view name) {
   if (!keptfilter[filterbit(name)])
     return;
-  auto found = keptnames.find(std::string(name));
-  if (found == keptnames.end())
-    return;
-  for (size_t i : found->second) {
+  for (size_t i = keptnames.first(name); i != NONE; i = keptlines[i].nextsame) {
     if (keptlines[i].order >= makinglimit)
       break;
     makeline(i);
@@ -88,36 +170,42 @@ void makeall() {
   for (size_t i = 0; i < keptlines.size(); i++)
     makeline(i);
   keptlines.clear();
+  keptbytes.clear();
   keptnames.clear();
   keptcopies.clear();
   keptfilter.reset();
 }
 
+size_t keeptext(std::string_view text) {
+  size_t at = keptbytes.size();
+  keptbytes.append(text);
+  keptbytes += '\0';
+  return at;
+}
+
 // The source of a copy definition ("NAME() OTHER", where the parameter
 // list may go on into the text), or "" for any other line.
-std::string copysource(const char *word, const char *body) {
+std::string_view copysource(const char *word, const char *body) {
   const char *open = strchr(word, '(');
   if (!open)
     return "";
-  std::string list;
   const char *rest;
   if (const char *close = strchr(open, ')')) {
-    list.assign(open + 1, close);
+    if (strspn(open + 1, " ") != static_cast<size_t>(close - open - 1))
+      return "";
     rest = body;
   } else {
     const char *after = strchr(body, ')');
-    if (!after)
+    if (!after || open[1 + strspn(open + 1, " ")] ||
+        strspn(body, " ") != static_cast<size_t>(after - body))
       return "";
-    list.assign(open + 1);
-    list.append(body, after);
     rest = after + 1;
   }
-  if (list.find_first_not_of(' ') != std::string::npos)
-    return "";
-  std::string other(rest + strspn(rest, " "));
-  other.erase(other.find_last_not_of(' ') + 1);
-  if (other.size() >= 3 && other.compare(other.size() - 2, 2, "()") == 0)
-    other.resize(other.size() - 2);
+  std::string_view other(rest + strspn(rest, " "));
+  while (!other.empty() && other.back() == ' ')
+    other.remove_suffix(1);
+  if (other.size() >= 3 && other.substr(other.size() - 2) == "()")
+    other.remove_suffix(2);
   return other;
 }
 
@@ -127,16 +215,21 @@ bool keepfunctionline(char kind, const char *word, const char *body, int line,
                       const char *file, FILE *errfile, int redefine) {
   if (errfile || !handingoverfunctions())
     return false;
-  std::string name(word, strcspn(word, kind == 't' ? "[" : "("));
-  keptfilter[filterbit(name)] = true;
-  keptnames[name].push_back(keptlines.size());
+  if (keptlines.empty())
+    keptlines.reserve(256);
+  size_t at = keptlines.size();
+  keptline kept{kind, keeptext(word), keeptext(body), 0, strcspn(word, kind == 't' ? "[" : "("),
+                0, line, file, redefine, nextfunctionorder(), false, NONE, NONE};
   if (kind == 'f') {
-    std::string source = copysource(word, body);
-    if (!source.empty())
-      keptcopies[source].push_back(keptlines.size());
+    std::string_view source = copysource(word, body);
+    kept.source = keeptext(source);
+    kept.sourcelength = source.size();
   }
-  keptlines.push_back(
-      keptline{kind, name, word, body, line, file, redefine, nextfunctionorder(), false});
+  keptlines.push_back(kept);
+  keptfilter[filterbit(nameof(keptlines[at]))] = true;
+  keptnames.add(at);
+  if (keptlines[at].sourcelength)
+    keptcopies.add(at);
   setfunctiondefiner(makename, makeall);
   return true;
 }

@@ -19,11 +19,13 @@ struct line {
 };
 
 // In reading order, each name after a two-letter prefix.  Made at once,
-// they leave the prefix's chain holding, from its head: g, d, c, a, b.
+// they leave the prefix's chain holding, from its head: g, d, c, a, b, h.
 const line LINES[] = {
+    {'f', "h(x)", "x*7"},
     {'f', "b(x)", "x+1"},
     {'f', "a(x)", "x*2"},
     {'f', "c()", "@b"},     // a copy of b as it is here
+    {'f', "h()", "@b"},     // h redefined as the same copy
     {'f', "b(x)", "x+3"},   // redefined in its place
     {'t', "d[m]", "0 0 1 1"},
     {'f', "e(x)", ""},      // refused: no definition
@@ -77,7 +79,7 @@ void starthandover(const char *prefix, std::vector<std::string> &names,
                    std::vector<const char *> &sorted) {
   handingprefix = prefix;
   handovers = 0;
-  for (const char *n : {"a", "b", "c", "d", "e", "f", "g"})
+  for (const char *n : {"a", "b", "c", "d", "e", "f", "g", "h"})
     names.push_back(std::string(prefix) + n);
   for (const std::string &n : names)
     sorted.push_back(n.c_str());
@@ -96,10 +98,12 @@ void expectall(const char *prefix) {
   // A walk of the table makes the rest, each in its reading place.
   loadpendingfunctions();
   EXPECT_EQ(1, handovers);
-  EXPECT_EQ((std::vector<std::string>{"g", "d", "c", "a", "b"}), chainof(prefix));
-  const funcentry *copy = find(prefix, "c");
-  ASSERT_NE(nullptr, copy);
-  EXPECT_STREQ("x+1", copy->forward.definition);
+  EXPECT_EQ((std::vector<std::string>{"g", "d", "c", "a", "b", "h"}), chainof(prefix));
+  for (const char *name : {"c", "h"}) {
+    const funcentry *copy = find(prefix, name);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_STREQ("x+1", copy->forward.definition) << name;
+  }
 }
 
 class keptfunctions : public definitionfixture {};
