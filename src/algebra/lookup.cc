@@ -100,8 +100,13 @@ const char *lookupunit(std::string_view name, int prefixok, std::string &scratch
 
 std::string buildunitstr(const unitvalue *u, const char *format) {
   std::string out;
-  int n = snprintf(nullptr, 0, format, u->factor);
-  if (n > 0) {
+  // One pass into a buffer on the stack for the usual short number; a
+  // longer one is measured and printed again.
+  char local[64];
+  int n = snprintf(local, sizeof local, format, u->factor);
+  if (n > 0 && static_cast<size_t>(n) < sizeof local) {
+    out.assign(local, static_cast<size_t>(n));
+  } else if (n > 0) {
     out.resize(n + 1);
     snprintf(&out[0], n + 1, format, u->factor);
     out.resize(n);

@@ -90,27 +90,49 @@ struct keptvalue {
 };
 
 std::unordered_map<std::string, keptvalue> parsedtexts;
+// The definition texts of the tables never change and live as long as the
+// program (interned, or mapped from an image), so their parses are found by
+// address, one map for each reading of '-' and '*'.  Texts put together for
+// a prefix or a plural are found by content.
+std::unordered_map<const char *, keptvalue> parsedentries[4];
 unsigned long parsedgeneration = 0;
 
-int parsedefinition(unitvalue *out, const char *text, const lexersettings &lex) {
+int parsedefinition(unitvalue *out, const char *text, bool lasting, const lexersettings &lex) {
   if (bindings.count || strchr(text, '_'))
     return parseexpression(out, text, nullptr, nullptr, &lex);
   if (parsedgeneration != tablegeneration()) {
     parsedtexts.clear();
+    for (auto &entries : parsedentries)
+      entries.clear();
     parsedgeneration = tablegeneration();
   }
-  std::string key = text;
-  key += static_cast<char>('0' + lex.minus);
-  key += static_cast<char>('0' + lex.oldstar);
-  auto found = parsedtexts.find(key);
-  if (found != parsedtexts.end()) {
-    found->second.restore(out);
-    return 0;
+  std::unordered_map<const char *, keptvalue> &entries =
+      parsedentries[(lex.minus ? 2 : 0) + (lex.oldstar ? 1 : 0)];
+  std::string key;
+  if (lasting) {
+    auto found = entries.find(text);
+    if (found != entries.end()) {
+      found->second.restore(out);
+      return 0;
+    }
+  } else {
+    key = text;
+    key += static_cast<char>('0' + lex.minus);
+    key += static_cast<char>('0' + lex.oldstar);
+    auto found = parsedtexts.find(key);
+    if (found != parsedtexts.end()) {
+      found->second.restore(out);
+      return 0;
+    }
   }
   int err = parseexpression(out, text, nullptr, nullptr, &lex);
   // Defining an image's pending functions during the parse changes the tables.
-  if (!err && parsedgeneration == tablegeneration())
-    parsedtexts.emplace(std::move(key), keptvalue(out));
+  if (!err && parsedgeneration == tablegeneration()) {
+    if (lasting)
+      entries.emplace(text, keptvalue(out));
+    else
+      parsedtexts.emplace(std::move(key), keptvalue(out));
+  }
   return err;
 }
 
@@ -142,7 +164,9 @@ static int reducepass(unitvalue *u, int which, const lexersettings &lex, int *sc
         break;
       product[i] = NULLNAME;
       unitvalue expansion;
-      int err = parsedefinition(&expansion, found, lex);
+      // lookupunit gives an entry's own definition, or a text it built in
+      // scratch.
+      int err = parsedefinition(&expansion, found, found != scratch.c_str(), lex);
       if (err)
         return REDUCE_ERROR;
       if (which == 0) {

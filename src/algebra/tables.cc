@@ -12,6 +12,9 @@ prefixentry *ptab[PREFIXTABSIZE];
 funcentry *ftab[FUNCTABSIZE];
 unitlistentry *firstunitlist;
 static unitlistentry *lastunitlist;
+// The first bytes of the unit-list names, one bit each: most typed lines
+// begin with a digit and are no list.
+static uint64_t listfirstbytes[4];
 static size_t unitnamemax = 0;
 static size_t prefixnamemax = 0;
 
@@ -51,6 +54,15 @@ static void growindex() {
   unitindexowned = true;
 }
 
+static unsigned firstbyte(std::string_view name) {
+  return name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+}
+
+static void notelistname(std::string_view name) {
+  unsigned byte = firstbyte(name);
+  listfirstbytes[byte >> 6] |= uint64_t{1} << (byte & 63);
+}
+
 tablestate savetablestate() {
   return tablestate{unitindex,     unitindexsize, unitcount, unitnamemax,
                     prefixnamemax, firstunitlist, lastunitlist};
@@ -64,6 +76,9 @@ void restoretablestate(const tablestate &state, bool indexowned) {
   prefixnamemax = state.prefixnamemax;
   firstunitlist = state.firstlist;
   lastunitlist = state.lastlist;
+  memset(listfirstbytes, 0, sizeof listfirstbytes);
+  for (const unitlistentry *entry = firstunitlist; entry; entry = entry->next)
+    notelistname(entry->name);
   unitindexowned = indexowned;
 }
 
@@ -84,8 +99,13 @@ int hashname(std::string_view name) {
   return static_cast<int>(h % HASHSIZE);
 }
 
+// The first byte settles most mismatches without a call: the unit lists
+// are walked one by one for every line typed.
 static bool samename(const char *entryname, std::string_view name) {
-  return !strncmp(entryname, name.data(), name.size()) && !entryname[name.size()];
+  if (name.empty())
+    return !entryname[0];
+  return entryname[0] == name[0] && !strncmp(entryname + 1, name.data() + 1, name.size() - 1) &&
+         !entryname[name.size()];
 }
 
 unitentry *findunit(std::string_view name) {
@@ -118,14 +138,46 @@ void setpendingfunctions(const char *const *names, size_t count, void (*load)())
   pendingload = load;
 }
 
-void loadpendingfunctions() {
+static bool handingover = false;
+static void (*definename)(std::string_view) = nullptr;
+static void (*defineall)() = nullptr;
+static unsigned long functionorder = 0;
+
+bool handingoverfunctions() {
+  return handingover;
+}
+
+void setfunctiondefiner(void (*name)(std::string_view), void (*all)()) {
+  definename = name;
+  defineall = all;
+}
+
+unsigned long nextfunctionorder() {
+  return ++functionorder;
+}
+
+// Hands the image's function lines to the database layer, which may keep
+// them to be made one name at a time.
+static void handoverpending() {
   if (!pendingload)
     return;
   void (*load)() = pendingload;
   pendingload = nullptr;  // before loading: the definitions look names up
   pendingnames = nullptr;
   pendingcount = 0;
+  handingover = true;
   load();
+  handingover = false;
+}
+
+void loadpendingfunctions() {
+  handoverpending();
+  if (defineall) {
+    void (*all)() = defineall;
+    definename = nullptr;  // every earlier definition is made before a later one
+    defineall = nullptr;
+    all();
+  }
 }
 
 static bool ispending(std::string_view name) {
@@ -145,7 +197,9 @@ static bool ispending(std::string_view name) {
 
 funcentry *findfunction(std::string_view name) {
   if (pendingload && ispending(name))
-    loadpendingfunctions();
+    handoverpending();
+  if (definename)
+    definename(name);
   for (funcentry *entry = ftab[firstbytechain(name)]; entry; entry = entry->next)
     if (samename(entry->name, name))
       return entry;
@@ -153,6 +207,9 @@ funcentry *findfunction(std::string_view name) {
 }
 
 unitlistentry *findunitlist(std::string_view name) {
+  unsigned byte = firstbyte(name);
+  if (!(listfirstbytes[byte >> 6] >> (byte & 63) & 1))
+    return nullptr;
   for (unitlistentry *entry = firstunitlist; entry; entry = entry->next)
     if (samename(entry->name, name))
       return entry;
@@ -197,14 +254,19 @@ void insertprefix(prefixentry *entry) {
 
 void insertfunction(funcentry *entry) {
   generation++;
-  funcentry **chain = &ftab[firstbytechain(entry->name)];
-  entry->next = *chain;
-  *chain = entry;
+  if (!entry->order)
+    entry->order = nextfunctionorder();
+  funcentry **place = &ftab[firstbytechain(entry->name)];
+  while (*place && (*place)->order > entry->order)
+    place = &(*place)->next;
+  entry->next = *place;
+  *place = entry;
 }
 
 void appendunitlist(unitlistentry *entry) {
   generation++;
   entry->next = nullptr;
+  notelistname(entry->name);
   if (lastunitlist)
     lastunitlist->next = entry;
   else

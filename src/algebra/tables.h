@@ -70,6 +70,9 @@ struct funcentry {
   std::vector<tablepoint> points;     // empty for a function
   const char *tableunits = nullptr;   // the units of the y values (tables only)
   funcentry *next = nullptr;
+  // When the entry's first definition was read: each chain runs from the
+  // latest, whatever order definitions kept for later are made in.
+  unsigned long order = 0;
   int noerror = 0;
   int line = 0;
   const char *file = nullptr;
@@ -106,6 +109,16 @@ void setpendingfunctions(const char *const *names, size_t count, void (*load)())
 // Makes the pending functions, if any; call before walking ftab.
 void loadpendingfunctions();
 
+// True while an image's pending functions are handed over: the database
+// layer may then keep a silent definition and make it later, through
+// definename when that name is looked up (it makes the name's definitions
+// read so far) or defineall before the function table is walked.
+bool handingoverfunctions();
+void setfunctiondefiner(void (*definename)(std::string_view), void (*defineall)());
+
+// The next number in the order in which function definitions are read.
+unsigned long nextfunctionorder();
+
 // Counts every change to the tables: a new or redefined unit, prefix,
 // unit list, function or table.  What depends on the tables is valid while
 // the count stays the same.
@@ -139,8 +152,9 @@ tablestate savetablestate();
 // indexowned: whether the index array may be freed when it grows.
 void restoretablestate(const tablestate &state, bool indexowned);
 
-// Insertion: units, prefixes and functions go to the head of their chain,
-// unit lists to the end of the list.  The tables take over the entries.
+// Insertion: units and prefixes go to the head of their chain, functions
+// to the place of their order (the head, for an order not yet given), unit
+// lists to the end of the list.  The tables take over the entries.
 void insertunit(unitentry *entry);
 void insertprefix(prefixentry *entry);
 void insertfunction(funcentry *entry);

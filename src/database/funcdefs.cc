@@ -65,6 +65,7 @@ funcentry *claimfunction(const char *name, int *count, int line, const char *fil
       [&] {
         funcentry *fresh = new funcentry;
         fresh->name = intern(name);
+        fresh->order = keptfunctionorder();
         insertfunction(fresh);
         return fresh;
       },
@@ -514,6 +515,8 @@ static int definefunction(char *name, char *list, char *definition, int *count,
 
 int newfunction(char *name, char *definition, int *count, int line,
                 const char *file, FILE *errfile, int redefine) {
+  if (keepfunctionline('f', name, definition, line, file, errfile, redefine))
+    return 0;
   if (*name == '(') {
     diagnose(errfile,
                "%s: unit '%s' on line %d of '%s' ignored.  It starts with a '('\n",

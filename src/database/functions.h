@@ -47,3 +47,14 @@ void clearfuncentry(funcentry *entry);
 // new one at the head of its chain, counted in *count.
 funcentry *claimfunction(const char *name, int *count, int line, const char *file,
                          FILE *errfile, int redefine, const char *kind);
+
+// While an image hands its definitions over, a silent definition (no
+// errfile) of kind 'f' (a function or copy line) or 't' (a table line) is
+// kept instead of made, and true returned; it is made, silently and in its
+// reading order, when its name is first looked up or the function table is
+// walked.  Otherwise false: the caller defines it now.
+bool keepfunctionline(char kind, const char *word, const char *body, int line,
+                      const char *file, FILE *errfile, int redefine);
+
+// The reading order of the kept line being made, or 0.
+unsigned long keptfunctionorder();

@@ -64,6 +64,8 @@ static int readpoints(char *text, std::vector<tablepoint> &points,
 
 int newtable(char *name, char *definition, int *count, int line,
              const char *file, FILE *errfile, int redefine) {
+  if (keepfunctionline('t', name, definition, line, file, errfile, redefine))
+    return 0;
   char *open = strchr(name, '[');
   char *close = strchr(name, ']');
   // Anything after the first ']' of the word, a '[' included, is refused.

@@ -89,12 +89,34 @@ static const builtinfunc builtins[] = {
     {"factorial", factorial, BUILTIN_INTEGER},
 };
 
+namespace {
+
+const int NBUILTINS = static_cast<int>(sizeof builtins / sizeof builtins[0]);
+static_assert(NBUILTINS < 128, "row numbers are kept in a signed char");
+
+// The rows of the built-in table chained by first byte, in table order.
+struct builtinindex {
+  signed char first[256];
+  signed char next[NBUILTINS];
+  builtinindex() {
+    memset(first, -1, sizeof first);
+    for (int i = NBUILTINS - 1; i >= 0; i--) {
+      unsigned char byte = static_cast<unsigned char>(builtins[i].name[0]);
+      next[i] = first[byte];
+      first[byte] = static_cast<signed char>(i);
+    }
+  }
+};
+
+}  // namespace
+
 const builtinfunc *findbuiltin(const char *name) {
-  // Every identifier of every expression comes here: the first byte rules
-  // out nearly every row before a comparison.
-  for (const builtinfunc &fn : builtins)
-    if (fn.name[0] == name[0] && !strcmp(fn.name, name))
-      return &fn;
+  // Every identifier of every expression comes here: only the rows with
+  // its first byte are compared.
+  static const builtinindex index;
+  for (int i = index.first[static_cast<unsigned char>(name[0])]; i >= 0; i = index.next[i])
+    if (!strcmp(builtins[i].name, name))
+      return &builtins[i];
   return nullptr;
 }
 

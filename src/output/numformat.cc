@@ -2,6 +2,7 @@
 // the user against what the C library can print, and tests displayed rounding.
 #include "output/numformat.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -213,24 +214,67 @@ void setexponential(int on) {
   setnumformat();
 }
 
+// The precision N of a format that is exactly "%.Ng" with N from 1 to 17,
+// else 0.  Beyond 17 digits %g pads with digits that to_chars also gives,
+// but no setting asks for them.
+static int plaingprecision(const char *format) {
+  if (format[0] != '%' || format[1] != '.')
+    return 0;
+  const char *p = format + 2;
+  int n = 0;
+  while (isdecimaldigit(*p) && n < 100)
+    n = n * 10 + (*p++ - '0');
+  if (p == format + 2 || p[0] != 'g' || p[1])
+    return 0;
+  return n <= 17 ? n : 0;
+}
+
+// The longest "%.17g" text, "-2.2250738585072014e-308", and its terminator.
+const size_t LONGESTPLAIN = 25;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+int formatnumber(char *text, size_t size, double value, const char *format) {
+  // The general form of to_chars with a precision is defined as printf's
+  // %.Ng in the C locale; the program leaves LC_NUMERIC as "C".  Infinities
+  // and NaNs keep printf's spelling.
+  int precision = plaingprecision(format);
+  if (precision && size >= LONGESTPLAIN && std::isfinite(value)) {
+    std::to_chars_result end =
+        std::to_chars(text, text + size - 1, value, std::chars_format::general, precision);
+    if (end.ec == std::errc()) {
+      *end.ptr = 0;
+      return static_cast<int>(end.ptr - text);
+    }
+  }
+  return snprintf(text, size, format, value);
+}
+#pragma GCC diagnostic pop
+
 int round_to_displayed(double target, double value, int *notinteger) {
   if (!std::isfinite(value)) {
     if (notinteger)
       *notinteger = 1;
     return 0;
   }
-  // Measuring first gives room for any width, precision or grouping.
-  int len = snprintf(nullptr, 0, settings.number.format, value);
+  // Most texts fit the buffer on the stack; measuring gives room for any
+  // width, precision or grouping.
+  char local[64];
+  int len = formatnumber(local, sizeof local, value, settings.number.format);
   if (len < 0) {  // a width or precision beyond what printf can produce
     if (notinteger)
       *notinteger = 1;
     return 0;
   }
-  char *text = static_cast<char *>(mustalloc(len + 1, "(round_to_displayed)"));
-  snprintf(text, len + 1, settings.number.format, value);
+  char *text = local;
+  if (static_cast<size_t>(len) >= sizeof local) {
+    text = static_cast<char *>(mustalloc(len + 1, "(round_to_displayed)"));
+    formatnumber(text, len + 1, value, settings.number.format);
+  }
   if (notinteger)
     *notinteger = text[strspn(text, "0123456789")] != 0;
   int same = strtod(text, nullptr) == target;
-  free(text);
+  if (text != local)
+    free(text);
   return same;
 }

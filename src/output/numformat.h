@@ -2,6 +2,8 @@
 // checking a user's printf format, and the displayed-rounding test.
 #pragma once
 
+#include <cstddef>
+
 // The type that was in force when exponential output was last switched on.
 extern char savedtype;
 
@@ -38,3 +40,10 @@ void setexponential(int on);
 // notinteger is given it becomes 1 if the printed text has any character
 // other than the digits 0-9.
 int round_to_displayed(double target, double value, int *notinteger);
+
+// Writes value as the printf conversion format prints it, into text of
+// the given size, and returns the length printf gives (text is cut short,
+// as by snprintf, when it is too small).  The plain "%.Ng" form, the
+// default, is written without printf: it is the cost of every number a
+// batch prints.
+int formatnumber(char *text, size_t size, double value, const char *format);

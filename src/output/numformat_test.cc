@@ -1,12 +1,16 @@
 // numformat_test.cc: building, checking and switching the numeric output
-// format, and the displayed-rounding test.
+// format, the displayed-rounding test, and numbers written without printf.
 #include "output/numformat.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "common/alloc.h"
@@ -288,6 +292,95 @@ TEST_F(numformattest, exponentialunchangedwhenalreadyso) {
   savedtype = 0;
   setexponential(0);
   EXPECT_STREQ("%.4g", settings.number.format);
+}
+
+
+// formatnumber writes the default form without printf; every text must be
+// printf's own, digit for digit.
+std::string printfnumber(double value, const char *format) {
+  char text[512];
+  snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string formatted(double value, const char *format) {
+  char text[512];
+  int len = formatnumber(text, sizeof text, value, format);
+  EXPECT_EQ(static_cast<int>(strlen(text)), len);
+  return text;
+}
+
+TEST(formatnumber, edgecasesmatchprintf) {
+  static const double values[] = {
+      0.0, -0.0, 1.0, -1.0, 0.1, 1.0 / 3, 2.0 / 3, 3.0, 91.44, 0.010936133,
+      // exact powers of ten, and where %g switches to an exponent
+      1e-5, 1e-4, 1e-3, 1e7, 1e8, 1e9, 1e15, 1e16, 1e17, 1e22, 1e23, 1e-300,
+      0.0001, 0.00009999999995, 99999999.0, 100000000.0,
+      // values that round up into the next decade
+      9.99999995e5, 9.999999949e5, 9.99999995e-5, 99999999.5, 999999999.5,
+      0.99999999995, 9.5, 0.95, 9.9999999999999995e22,
+      // ties in decimal that are not ties in binary, and exact binary ties
+      0.125, 0.375, 2.5, 3.5, 1.0000000050000000, 1.00000005, 2.675, 1e21 + 1,
+      // the ends of the range
+      DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN,
+      4.9406564584124654e-324 * 3, 2.2250738585072009e-308, DBL_EPSILON,
+      1.7976931348623157e308 / 10, 123456789012345678.0, 1e-310, 5e-320,
+  };
+  for (double value : values) {
+    for (int precision = 1; precision <= 17; precision++) {
+      char format[8];
+      snprintf(format, sizeof format, "%%.%dg", precision);
+      SCOPED_TRACE(printfnumber(value, "%.17g") + " with " + format);
+      EXPECT_EQ(printfnumber(value, format), formatted(value, format));
+    }
+  }
+}
+
+TEST(formatnumber, otherformatsandvaluesgotoprintf) {
+  static const char *const formats[] = {"%.8g", "%.8G", "%#.8g", "%12.8g", "%-.8g",
+                                        "%+.8g", "%.0g", "%.20g", "%.3e",  "%.6f",
+                                        "%g",    "%.8a", "%.8g%%"};
+  static const double values[] = {0.0, -0.0, 1.5, -2.25e-7, 1e300,
+                                  HUGE_VAL, -HUGE_VAL, NAN, -NAN};
+  for (const char *format : formats)
+    for (double value : values) {
+      SCOPED_TRACE(std::string(format) + " of " + printfnumber(value, "%.17g"));
+      EXPECT_EQ(printfnumber(value, format), formatted(value, format));
+    }
+}
+
+TEST(formatnumber, randomvaluesmatchprintf) {
+  // Random bit patterns cover every exponent, subnormals included;
+  // random short decimals are the values conversions really print.
+  std::mt19937_64 random(20261229);
+  for (int i = 0; i < 200000; i++) {
+    double value;
+    if (i % 2) {
+      uint64_t bits = random();
+      memcpy(&value, &bits, sizeof value);
+      if (!std::isfinite(value))
+        continue;
+    } else {
+      value = static_cast<double>(random() % 2000000001) *
+              std::pow(10.0, static_cast<int>(random() % 41) - 20) / 1000;
+    }
+    int precision = 1 + static_cast<int>(random() % 17);
+    char format[8];
+    snprintf(format, sizeof format, "%%.%dg", precision);
+    std::string expected = printfnumber(value, format);
+    std::string actual = formatted(value, format);
+    if (expected != actual) {
+      ADD_FAILURE() << printfnumber(value, "%a") << " with " << format << ": printf "
+                    << expected << ", formatnumber " << actual;
+      break;
+    }
+  }
+}
+
+TEST(formatnumber, shortbuffercutslikesnprintf) {
+  char text[4];
+  EXPECT_EQ(10, formatnumber(text, sizeof text, 0.01093613, "%.8g"));
+  EXPECT_STREQ("0.0", text);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "core/runstate.h"
+#include "output/numformat.h"
 
 int outputsink::printf(const char *format, ...) {
   va_list args;
@@ -37,6 +38,14 @@ void outputsink::putchar(int c) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 void outputsink::number(double value, const char *format) {
+  char text[64];
+  int len = formatnumber(text, sizeof text, value, format);
+  if (len >= 0 && static_cast<size_t>(len) < sizeof text) {
+    fwrite(text, 1, static_cast<size_t>(len), screen);
+    if (log)
+      fwrite(text, 1, static_cast<size_t>(len), log);
+    return;
+  }
   fprintf(screen, format, value);
   if (log)
     fprintf(log, format, value);
