@@ -17,6 +17,7 @@
 #include "output/pager.h"
 #include "driver/session.h"
 #include "core/settings.h"
+#include "core/vocabulary.h"
 #include "driver/version.h"
 #include "env/discovery.h"
 #include "env/platform.h"
@@ -179,34 +180,35 @@ namespace {
 enum settingkind { KIND_FLAG, KIND_TERSE, KIND_COMPACT, KIND_VERBOSE, KIND_DIGITS,
                    KIND_EXPONENTIAL, KIND_FORMAT };
 
+// What each setting is and, for a plain flag, the flag it sets.
 struct settingname {
-  const char *name;
-  int shortest;  // the length of the shortest abbreviation
+  settingid id;
   settingkind kind;
   int *flag;     // for KIND_FLAG
+  const char *name() const { return settingwords[id].name; }
 };
 
-const settingname settingnames[] = {
-    {"quiet", 1, KIND_FLAG, &settings.run.quiet},
-    {"oneline", 1, KIND_FLAG, &settings.display.oneline},
-    {"strict", 2, KIND_FLAG, &settings.display.strict},
-    {"terse", 1, KIND_TERSE, nullptr},
-    {"compact", 1, KIND_COMPACT, nullptr},
-    {"verbose", 1, KIND_VERBOSE, nullptr},
-    {"unitlists", 1, KIND_FLAG, &settings.display.unitlists},
-    {"round", 1, KIND_FLAG, &settings.display.round},
-    {"showfactor", 2, KIND_FLAG, &settings.display.showfactor},
-    {"digits", 1, KIND_DIGITS, nullptr},
-    {"exponential", 1, KIND_EXPONENTIAL, nullptr},
-    {"format", 1, KIND_FORMAT, nullptr},
+const settingname settingnames[SETTINGCOUNT] = {
+    {SETTING_QUIET, KIND_FLAG, &settings.run.quiet},
+    {SETTING_ONELINE, KIND_FLAG, &settings.display.oneline},
+    {SETTING_STRICT, KIND_FLAG, &settings.display.strict},
+    {SETTING_TERSE, KIND_TERSE, nullptr},
+    {SETTING_COMPACT, KIND_COMPACT, nullptr},
+    {SETTING_VERBOSE, KIND_VERBOSE, nullptr},
+    {SETTING_UNITLISTS, KIND_FLAG, &settings.display.unitlists},
+    {SETTING_ROUND, KIND_FLAG, &settings.display.round},
+    {SETTING_SHOWFACTOR, KIND_FLAG, &settings.display.showfactor},
+    {SETTING_DIGITS, KIND_DIGITS, nullptr},
+    {SETTING_EXPONENTIAL, KIND_EXPONENTIAL, nullptr},
+    {SETTING_FORMAT, KIND_FORMAT, nullptr},
 };
 
 const settingname *findsetting(const char *typed) {
   size_t len = strlen(typed);
-  for (const settingname &s : settingnames)
+  for (const settingword &s : settingwords)
     if (len >= static_cast<size_t>(s.shortest) && len <= strlen(s.name) &&
         !strncmp(typed, s.name, len))
-      return &s;
+      return &settingnames[s.id];
   return nullptr;
 }
 
@@ -344,13 +346,13 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
   int yes = 0;
   bool yesnokind = s->kind == KIND_FLAG || s->kind == KIND_TERSE || s->kind == KIND_COMPACT ||
                    s->kind == KIND_EXPONENTIAL;
-  if (value && yesnokind && (yes = readyesno(value, s->name)) < 0)
+  if (value && yesnokind && (yes = readyesno(value, s->name())) < 0)
     return -1;
   switch (s->kind) {
     case KIND_FLAG:
       if (value)
         *s->flag = yes;
-      printf("  %s = %s\n", s->name, yesno(*s->flag));
+      printf("  %s = %s\n", s->name(), yesno(*s->flag));
       if (s->flag == &settings.run.quiet)
         setprompts(prompts);
       return 1;
@@ -358,7 +360,7 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
       if (value) {
         settings.display.oneline = settings.run.quiet = settings.display.strict = yes;
         settings.display.verbose = yes ? 0 : 1;
-        printf("  %s = %s\n", s->name, yesno(yes));
+        printf("  %s = %s\n", s->name(), yesno(yes));
       } else {
         printf("  terse = %s\n", yesno(isterse()));
       }
@@ -370,7 +372,7 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
         return 1;
       }
       settings.display.verbose = yes ? 0 : 1;
-      printf("  %s = %s\n", s->name, yesno(yes));
+      printf("  %s = %s\n", s->name(), yesno(yes));
       printf("  verbose = %d\n", settings.display.verbose);
       return 1;
     case KIND_VERBOSE:
@@ -387,7 +389,7 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
         }
         settings.display.verbose = n;
       }
-      printf("  %s = %d\n", s->name, settings.display.verbose);
+      printf("  %s = %d\n", s->name(), settings.display.verbose);
       return 1;
     case KIND_DIGITS:
       if (!value) {
@@ -398,9 +400,9 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
     case KIND_EXPONENTIAL:
       if (value) {
         setexponential(yes);
-        printf("  %s = %s\n", s->name, yesno(yes));
+        printf("  %s = %s\n", s->name(), yesno(yes));
       } else {
-        printf("  %s = %s\n", s->name, yesno(isexponential()));
+        printf("  %s = %s\n", s->name(), yesno(isexponential()));
       }
       return 1;
     case KIND_FORMAT:

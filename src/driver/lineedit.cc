@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "search/complete.h"
+#include "assist/complete.h"
 
 namespace {
 
@@ -289,7 +289,7 @@ int readkey(FILE *stream) {
   }
 }
 
-// The completion hook: the candidates of search/complete.h for the word
+// The completion hook: the candidates of assist/complete.h for the word
 // before the cursor, as the array the editor expects: the text to put in
 // place of the word, then every candidate, then null.
 char **completeword(const char *text, int, int end) {

@@ -5,7 +5,7 @@
 // Whether this build edits lines (it was built with libedit).
 bool lineeditavailable();
 
-// Prepares editing: Tab completes names (search/complete.h) and up to 1000
+// Prepares editing: Tab completes names (assist/complete.h) and up to 1000
 // lines of history are kept, loaded from historyfile when it is given (a
 // missing file is an empty history).  Null means no history file: nothing
 // is read and nothing will be written.  Call once, before lineeditread.

@@ -26,13 +26,13 @@
 #include "output/display.h"
 #include "output/evaluate.h"
 #include "output/funcdisplay.h"
-#include "output/hints.h"
+#include "assist/hints.h"
 #include "output/numformat.h"
 #include "output/sink.h"
 #include "output/unitlist.h"
 #include "search/check.h"
 #include "search/listing.h"
-#include "search/suggest.h"
+#include "assist/suggest.h"
 #include "search/variables.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // complete_test.cc: the completion candidates for a word at the prompts,
 // over the names of terminal.units.
-#include "search/complete.h"
+#include "assist/complete.h"
 
 #include <gtest/gtest.h>
 

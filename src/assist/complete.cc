@@ -1,22 +1,17 @@
 // complete.cc: completion candidates for a partly typed word, found by
 // walking the name tables.
-#include "search/complete.h"
+#include "assist/complete.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "algebra/lookup.h"
 #include "algebra/tables.h"
+#include "core/vocabulary.h"
 
 const char *const completionbreaks = " \t+-*/|^()~;,=";
 
 namespace {
-
-const char *const commandnames[] = {"quit", "exit", "help", "search", "set", "info", "version"};
-
-const char *const settingnames[] = {"quiet", "oneline", "strict", "terse", "compact",
-                                    "verbose", "unitlists", "round", "showfactor", "digits",
-                                    "exponential", "format"};
 
 // A prefix this long or longer is a whole word ("kilo", "micro"), not an
 // abbreviation: completing after "k" or "m" would turn almost every word
@@ -69,7 +64,6 @@ void addnames(std::vector<std::string> &out, std::string_view word) {
   if (!prefix)
     return;
   std::string_view rest = word.substr(prefix->length);
-  std::string scratch;
   for (const unitentry *chain : utab)
     for (const unitentry *u = chain; u; u = u->next) {
       if (!startswith(u->name, rest))
@@ -77,7 +71,7 @@ void addnames(std::vector<std::string> &out, std::string_view word) {
       // Keep only what the lookup accepts: a longer prefix or the plural
       // rules could read the joined name differently.
       std::string joined = std::string(prefix->name) + u->name;
-      if (lookupunit(joined, 1, scratch))
+      if (resolvename(joined).found())
         out.push_back(std::move(joined));
     }
 }
@@ -100,14 +94,14 @@ std::vector<std::string> completions(std::string_view line, size_t point) {
   size_t first = before.find_first_not_of(" \t");
   if (first == std::string_view::npos) {
     if (!word.empty())
-      for (const char *name : commandnames)
-        addmatching(out, name, word);
+      for (size_t i = 0; i < commandwordcount; i++)
+        addmatching(out, commandwords[i], word);
   } else {
     std::string_view command = before.substr(first);
     if (command.size() > 3 && startswith(command, "set") && isbreak(command[3])) {
       if (command.find_first_not_of(" \t", 3) == std::string_view::npos)
-        for (const char *name : settingnames)
-          addmatching(out, name, word);
+        for (const settingword &setting : settingwords)
+          addmatching(out, setting.name, word);
       std::sort(out.begin(), out.end());
       return out;
     }
