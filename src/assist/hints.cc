@@ -93,8 +93,9 @@ std::string readingfunction(std::string_view name) {
   return findfunction(fn) ? fn : std::string();
 }
 
-// The normalized value of a unit name; false when it does not parse.
-bool evaluatename(std::string_view name, unitvalue *u) {
+}  // namespace
+
+bool evaluatequietly(std::string_view name, unitvalue *u) {
   std::string text(name);
   if (parseexpression(u, text.c_str(), nullptr, nullptr) || normalizeunit(u)) {
     releaseunit(u);
@@ -102,8 +103,6 @@ bool evaluatename(std::string_view name, unitvalue *u) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string reciprocalhint(const char *havetext, const unitvalue *have, const unitvalue *want) {
   reader in(havetext);
@@ -176,7 +175,7 @@ std::string sumhint(const char *havetext, const unitvalue *have, const unitvalue
     if (number.empty() || name.empty())
       return {};
     unitvalue unit;
-    if (!evaluatename(name, &unit))
+    if (!evaluatequietly(name, &unit))
       return {};
     bool fits = conformable(&unit, want);
     releaseunit(&unit);

@@ -23,16 +23,15 @@
 #include "env/platform.h"
 #include "env/textwidth.h"
 #include "expr/lexer.h"
+#include "assist/explain.h"
 #include "output/display.h"
 #include "output/evaluate.h"
 #include "output/funcdisplay.h"
-#include "assist/hints.h"
 #include "output/numformat.h"
 #include "output/sink.h"
 #include "output/unitlist.h"
 #include "search/check.h"
 #include "search/listing.h"
-#include "assist/suggest.h"
 #include "search/variables.h"
 
 namespace {
@@ -48,18 +47,42 @@ bool terminalinput = false;
 bool terminaloutput = false;
 bool editing = false;  // lines come from the line editor
 
-// evaluateinput; at a terminal, after an unknown name, the nearest known ones.
+// Lines for a person: at the prompts on standard output (screen only),
+// on the command line on standard error.
+void tell(const outputsink &out, const std::vector<std::string> &lines) {
+  if (lines.empty())
+    return;
+  fflush(stdout);
+  outputsink screen = out;
+  for (const std::string &line : lines)
+    screen.printf("%s\n", line.c_str());
+}
+
+// After text failed to evaluate: the names it may have meant (when
+// suggest), then the hints that say what to type (when explain).
+void tellfailure(const outputsink &out, const char *text, const char *wanttext, bool suggest,
+                 bool explain) {
+  if (suggest && lastunknownname) {
+    std::vector<std::string> names = namesuggestions(text, lastunknownname, 3);
+    if (!names.empty()) {
+      std::string line = "Did you mean";
+      for (size_t i = 0; i < names.size(); i++)
+        line += (i ? ", " : " ") + names[i];
+      tell(out, {line + "?"});
+    }
+  }
+  if (explain)
+    tell(out, failurehints(text, wanttext));
+}
+
+// evaluateinput; at a terminal, after a failure, what may have been meant.
+// The unknown name is forgotten first, so that a suggestion belongs to the
+// line that caused it.
 int evaluatetyped(unitvalue *u, const char *text, int col) {
+  lastunknownname = nullptr;
   int failed = evaluateinput(u, text, col);
-  if (!failed || !terminalinput || !lastunknownname)
-    return failed;
-  std::vector<std::string> names = suggestnames(lastunknownname, 3);
-  if (names.empty())
-    return failed;
-  printf("Did you mean");
-  for (size_t i = 0; i < names.size(); i++)
-    printf("%s %s", i ? "," : "", names[i].c_str());
-  printf("?\n");
+  if (failed && terminalinput)
+    tellfailure(standardsink().screenonly(), text, nullptr, true, terminaloutput);
   return failed;
 }
 
@@ -183,6 +206,7 @@ funcentry *namedfunction(char *text, int *inverse) {
 
 [[noreturn]] void interactiveloop() {
   outputsink out = standardsink();
+  bool people = terminalinput && terminaloutput;
   typedline have;
   typedline want;
   resetunit(&lastresult);
@@ -225,6 +249,8 @@ funcentry *namedfunction(char *text, int *inverse) {
       describefunction(out, fn, inverse);
       continue;
     }
+    if (people)
+      tell(out.screenonly(), readinghints(line));
     funcentry *wantfn;
     for (;;) {
       flushoutput();
@@ -246,12 +272,16 @@ funcentry *namedfunction(char *text, int *inverse) {
       wantfn = findfunction(want.text);
       if (wantfn)
         break;
+      lastunknownname = nullptr;
       int col = prompts.wantwidth + want.leading;
       int err = settings.display.unitlists && strchr(want.text, ';')
                     ? validateunitlist(want.text, col)
                     : evaluatetyped(&wantunit, want.text, col);
-      if (!err)
+      if (!err) {
+        if (people && !strchr(want.text, ';'))
+          tell(out.screenonly(), readinghints(want.text));
         break;
+      }
       releaseunit(&wantunit);
     }
     if (logfile)
@@ -263,14 +293,14 @@ funcentry *namedfunction(char *text, int *inverse) {
     } else if (strchr(want.text, ';')) {
       convertunitlist(out, line, &haveunit, want.text);
     } else if (wantfn) {
+      if (people)
+        tell(out.screenonly(), conversionhints(line, &haveunit, want.text, nullptr));
       convertbyfunction(out, line, &haveunit, wantfn);
     } else {
+      // Before the answer, which the hint says is likely not what was meant.
+      if (people)
+        tell(out.screenonly(), conversionhints(line, &haveunit, want.text, &wantunit));
       printconversion(out, line, &haveunit, want.text, &wantunit);
-      if (terminalinput && terminaloutput) {
-        std::string hint = conversionhint(line, &haveunit, want.text, &wantunit);
-        if (!hint.empty())
-          out.screenonly().printf("%s\n", hint.c_str());
-      }
       releaseunit(&wantunit);
     }
     noterates(money);
@@ -311,8 +341,16 @@ void prepareargument(char *text) {
   }
   resetunit(&haveunit);
   resetunit(&wantunit);
-  if (evaluateinput(&haveunit, havetext, -1))
+  // A person at a terminal reads suggestions and hints on standard error.
+  bool people = stderrisatty();
+  outputsink aside{stderr, nullptr};
+  if (evaluateinput(&haveunit, havetext, -1)) {
+    if (people)
+      tellfailure(aside, havetext, wanttext, true, true);
     exit(1);
+  }
+  if (people)
+    tell(aside, readinghints(havetext));
   if (settings.run.conformable) {
     tryallunits(&haveunit, nullptr);
     exit(0);
@@ -325,11 +363,22 @@ void prepareargument(char *text) {
   if (replacealias(want))
     exit(1);
   wanttext = &want[0];
-  if (funcentry *fn = findfunction(wanttext))
+  if (funcentry *fn = findfunction(wanttext)) {
+    if (people)
+      tell(aside, conversionhints(havetext, &haveunit, wanttext, nullptr));
     exit(convertbyfunction(out, havetext, &haveunit, fn) ? 1 : 0);
+  }
   bool list = settings.display.unitlists && strchr(wanttext, ';');
-  if (list ? validateunitlist(wanttext, -1) : evaluateinput(&wantunit, wanttext, -1))
+  lastunknownname = nullptr;
+  if (list ? validateunitlist(wanttext, -1) : evaluateinput(&wantunit, wanttext, -1)) {
+    if (people && !list)
+      tellfailure(aside, wanttext, nullptr, true, true);
     exit(1);
+  }
+  if (people && !list) {
+    tell(aside, readinghints(wanttext));
+    tell(aside, conversionhints(havetext, &haveunit, wanttext, &wantunit));
+  }
   bool islist = strchr(wanttext, ';');
   bool money = involvescurrency(&haveunit) || (!islist && involvescurrency(&wantunit));
   int failed = islist ? convertunitlist(out, havetext, &haveunit, wanttext)

@@ -88,6 +88,10 @@ int stdoutisatty() {
   return isatty(STDOUT_FILENO);
 }
 
+int stderrisatty() {
+  return isatty(STDERR_FILENO);
+}
+
 int consolerows() {
   struct winsize size;
   if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||

@@ -29,9 +29,10 @@ void ensurestandardstreams();
 // buffer and nothing is ready on the descriptor.
 bool stdinwouldblock();
 
-// 1 when standard input, or standard output, is a terminal.
+// 1 when standard input, standard output, or standard error is a terminal.
 int stdinisatty();
 int stdoutisatty();
+int stderrisatty();
 
 // Visible rows of the terminal on standard output, or 20 when unknown.
 int consolerows();
