@@ -45,21 +45,44 @@ const prefixentry *wordprefix(std::string_view word) {
   return best;
 }
 
-// Every unit, prefix, function, table and unit list whose name begins with
-// word, and the prefixed unit names that begin with it.
-void addnames(std::vector<std::string> &out, std::string_view word) {
+// The units that people put a whole-word prefix before in everyday use,
+// by one spelling each: their prefixed names are offered beside the plain
+// names, every other prefixed name only when nothing else matches.
+const char *const EVERYDAYPREFIXED[] = {
+    "meter", "gram",   "second", "liter", "watt",   "joule",  "hertz",        "volt",
+    "ampere", "ohm",   "newton", "pascal", "byte",  "bit",    "electronvolt", "calorie",
+    "tonne",  "farad", "henry",  "tesla",  "weber", "siemens", "coulomb",     "parsec",
+};
+
+bool everydayprefixed(const char *unit) {
+  for (const char *name : EVERYDAYPREFIXED)
+    if (!strcmp(name, unit))
+      return true;
+  return false;
+}
+
+// The candidates for word, by rank: plain names of units, functions, tables
+// and unit lists; the prefixed everyday units; and the rest, which are the
+// names of prefixes and every other prefixed unit name.
+struct ranked {
+  std::vector<std::string> plain;
+  std::vector<std::string> everyday;
+  std::vector<std::string> rest;
+};
+
+void addnames(ranked &out, std::string_view word) {
   for (const unitentry *chain : utab)
     for (const unitentry *u = chain; u; u = u->next)
-      addmatching(out, u->name, word);
+      addmatching(out.plain, u->name, word);
   for (const prefixentry *chain : ptab)
     for (const prefixentry *p = chain; p; p = p->next)
-      addmatching(out, p->name, word);
+      addmatching(out.rest, p->name, word);
   loadpendingfunctions();
   for (const funcentry *chain : ftab)
     for (const funcentry *f = chain; f; f = f->next)
-      addmatching(out, f->name, word);
+      addmatching(out.plain, f->name, word);
   for (const unitlistentry *l = firstunitlist; l; l = l->next)
-    addmatching(out, l->name, word);
+    addmatching(out.plain, l->name, word);
   const prefixentry *prefix = wordprefix(word);
   if (!prefix)
     return;
@@ -72,8 +95,35 @@ void addnames(std::vector<std::string> &out, std::string_view word) {
       // rules could read the joined name differently.
       std::string joined = std::string(prefix->name) + u->name;
       if (resolvename(joined).found())
-        out.push_back(std::move(joined));
+        (everydayprefixed(u->name) ? out.everyday : out.rest).push_back(std::move(joined));
     }
+}
+
+bool isascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return false;
+  return true;
+}
+
+// The best rank that holds a candidate: the plain names with the everyday
+// prefixed ones, else the rest.  For a word typed in ASCII, names with
+// other characters are left out while any other is found: they are seldom
+// meant, and the editor's columns count their bytes.
+std::vector<std::string> best(ranked &found, std::string_view word) {
+  std::vector<std::string> out = found.plain;
+  out.insert(out.end(), found.everyday.begin(), found.everyday.end());
+  if (out.empty())
+    out = found.rest;
+  if (isascii(word)) {
+    std::vector<std::string> ascii;
+    for (const std::string &name : out)
+      if (isascii(name))
+        ascii.push_back(name);
+    if (!ascii.empty())
+      out = ascii;
+  }
+  return out;
 }
 
 }  // namespace
@@ -91,11 +141,12 @@ std::vector<std::string> completions(std::string_view line, size_t point) {
   std::string_view word = line.substr(start, point - start);
   std::string_view before = line.substr(0, start);
   std::vector<std::string> out;
+  ranked found;
   size_t first = before.find_first_not_of(" \t");
   if (first == std::string_view::npos) {
     if (!word.empty())
       for (size_t i = 0; i < commandwordcount; i++)
-        addmatching(out, commandwords[i], word);
+        addmatching(found.plain, commandwords[i], word);
   } else {
     std::string_view command = before.substr(first);
     if (command.size() > 3 && startswith(command, "set") && isbreak(command[3])) {
@@ -107,7 +158,8 @@ std::vector<std::string> completions(std::string_view line, size_t point) {
     }
   }
   if (!word.empty() && !strchr("0123456789.", word[0]))
-    addnames(out, word);
+    addnames(found, word);
+  out = best(found, word);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;

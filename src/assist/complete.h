@@ -16,7 +16,12 @@ extern const char *const completionbreaks;
 // before point is a break).  A point past the end counts as the end.
 size_t completionstart(std::string_view line, size_t point);
 
-// The sorted, unique words that the word ending at point may become.  The
+// The sorted, unique words that the word ending at point may become, of
+// the best rank that has any: plain names of units, functions, tables,
+// unit lists and commands, with the everyday units after a whole-word
+// prefix (kilometer, megabyte); else prefixes and the other prefixed names.
+// For a word in ASCII, names with other characters only when no other
+// matches.  The
 // first word of a line also completes to the commands; the word after "set"
 // completes to the setting names alone, and later words of a set line to
 // nothing.  An empty word or one that begins with a digit or '.' has no
