@@ -164,3 +164,24 @@ std::vector<std::string> completions(std::string_view line, size_t point) {
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
+
+std::string completionstem(const std::vector<std::string> &candidates, std::string_view word) {
+  if (candidates.empty())
+    return std::string(word);
+  size_t common = candidates[0].size();
+  const std::string *shortest = &candidates[0];
+  for (const std::string &c : candidates) {
+    size_t i = 0;
+    while (i < common && i < c.size() && c[i] == candidates[0][i])
+      i++;
+    common = i;
+    if (c.size() < shortest->size())
+      shortest = &c;
+  }
+  size_t begun = 0;
+  for (const std::string &c : candidates)
+    begun += startswith(c, *shortest) ? 1 : 0;
+  if (2 * begun > candidates.size())
+    return *shortest;
+  return common > word.size() ? candidates[0].substr(0, common) : std::string(word);
+}

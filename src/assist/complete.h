@@ -27,3 +27,9 @@ size_t completionstart(std::string_view line, size_t point);
 // nothing.  An empty word or one that begins with a digit or '.' has no
 // candidates, except after "set", where an empty word lists every setting.
 std::vector<std::string> completions(std::string_view line, size_t point);
+
+// What Tab puts in place of word, given its candidates: the shortest
+// candidate when more than half of them begin with it (kilom: kilometer,
+// though kilometrepersecond is one too); else their longest common
+// beginning, or word when they have none longer.
+std::string completionstem(const std::vector<std::string> &candidates, std::string_view word);

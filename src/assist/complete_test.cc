@@ -80,6 +80,24 @@ TEST_F(completion, rankedcandidates) {
   }
 }
 
+TEST(completionstem, whattabputsin) {
+  static const struct {
+    names candidates;
+    const char *word;
+    const char *stem;
+  } cases[] = {
+      {{"kilometer", "kilometerperhour", "kilometers", "kilometreperhour"}, "kilom", "kilometer"},
+      {{"megabit", "megabyte"}, "megab", "megab"},  // one of two is no majority
+      {{"metre", "metric", "metricton"}, "me", "metr"},
+      {{"metre", "metric"}, "metr", "metr"},
+      {{"zap"}, "z", "zap"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(c.stem, completionstem(c.candidates, c.word));
+  }
+}
+
 TEST_F(completion, thewordthatendsatpoint) {
   static const struct {
     const char *line;

@@ -311,18 +311,12 @@ char **completeword(const char *text, int, int end) {
       matches.push_back(std::move(candidate));
   if (matches.empty())
     return nullptr;
-  size_t common = matches[0].size();
-  for (const std::string &m : matches) {
-    size_t i = 0;
-    while (i < common && i < m.size() && m[i] == matches[0][i])
-      i++;
-    common = i;
-  }
+  std::string stem = completionstem(matches, text);
   size_t slots = matches.size() == 1 ? 2 : matches.size() + 2;
   char **array = static_cast<char **>(mustalloc(slots * sizeof(char *), "(completeword)"));
   size_t k = 0;
   if (matches.size() > 1)
-    array[k++] = dupnstr(matches[0].c_str(), common, "(completeword)");
+    array[k++] = dupstr(stem.c_str(), "(completeword)");
   for (const std::string &m : matches)
     array[k++] = dupstr(m.c_str(), "(completeword)");
   array[k] = nullptr;

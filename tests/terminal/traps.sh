@@ -4,9 +4,11 @@
 # there, a suggestion is never repeated for a later line, a hint comes
 # before the answer it explains, and on the command line the hints go to
 # standard error at a terminal while standard output stays as it is.
-# Usage: traps.sh PROGRAM.  Exits 77 (skipped) when tmux is missing.
+# Usage: traps.sh PROGRAM [editing]; with "editing" (the program edits lines)
+# Tab completion is tried too.  Exits 77 (skipped) when tmux is missing.
 
 prog=$1
+editing=$2
 here=$(cd "$(dirname "$0")" && pwd)
 if [ -z "$prog" ] || [ ! -x "$prog" ]; then
   echo "usage: $0 PROGRAM" >&2
@@ -108,6 +110,16 @@ while IFS="$tab" read -r have want expected; do
       ;;
   esac
 done <"$here/traps.table"
+
+# Tab completion ranks plain names and everyday prefixed units first.
+[ "$editing" = editing ] && for word in kilom kilometerp; do
+  keys -l "$word"
+  keys Tab
+  case $word in kilom) full=kilometer ;; kilometerp) full=kilometerper ;; esac
+  waitlast session "You have: $full" || { fail "$word Tab does not complete $full"; screen session | tail -5; }
+  keys C-c
+  waitlast session "You have:" || fail "no prompt after $word Tab"
+done
 
 # On the command line: the hint on standard error, which is the terminal,
 # and standard output as a pipe would get it.
