@@ -2,6 +2,7 @@
 // version, info, and set, which shows and changes the settings.
 #include "driver/commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -72,11 +73,67 @@ bool iscommandword(const char *line, const char *word) {
   return !strncmp(line, word, len) && (line[len] == ' ' || line[len] == 0);
 }
 
+// The column where the examples of the help begin, with the program
+// named "quorvex": a longer name moves the lines that hold it.
+const int EXAMPLECOLUMN = 60;
+const size_t HELPNAMELENGTH = 7;
+
+// The two columns of the help one after the other, for a terminal too
+// narrow for them side by side: the prose, then the examples.
+std::string onecolumn(const std::string &text) {
+  std::string prose;
+  std::string examples;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    size_t cut = EXAMPLECOLUMN;
+    for (size_t at = line.find(progname); at != std::string::npos && at < cut;
+         at = line.find(progname, at + 1))
+      cut += strlen(progname) - HELPNAMELENGTH;
+    std::string left = line.substr(0, std::min(cut, line.size()));
+    std::string right = line.size() > cut ? line.substr(cut) : std::string();
+    left.erase(left.find_last_not_of(' ') + 1);
+    right.erase(right.find_last_not_of(' ') + 1);
+    // Keep one blank line between paragraphs and between examples.
+    if (!left.empty() || (!prose.empty() && prose.compare(prose.size() - 2, 2, "\n\n")))
+      prose += left + "\n";
+    if (!right.empty() || (!examples.empty() && examples.compare(examples.size() - 2, 2, "\n\n")))
+      examples += right + "\n";
+  }
+  return "\n" + prose + "Examples:\n\n" + examples;
+}
+
 void generalhelp() {
   std::string unitsfile = findunitsfile(SEARCH_QUIET);
-  FILE *out = openpager(HELPLINES + (unitsfile.empty() ? 0 : 2));
+  int columns = consolecolumns();
+  char *text = nullptr;
+  size_t length = 0;
+  FILE *build = columns ? open_memstream(&text, &length) : nullptr;
+  FILE *out = build ? build : openpager(HELPLINES + (unitsfile.empty() ? 0 : 2));
   fprintf(out, HELPTEXT, progname, HAVE, HAVE, WANT, WANT, HAVE, WANT, HAVE, WANT, progname, HAVE,
           WANT, WANT, "?", HAVE, WANT);
+  if (build) {
+    // At a terminal narrower than the widest line, one column.
+    fclose(build);
+    std::string help(text, length);
+    free(text);
+    size_t widest = 0;
+    for (size_t start = 0, end; start < help.size(); start = end + 1) {
+      end = help.find('\n', start);
+      if (end == std::string::npos)
+        end = help.size();
+      widest = std::max(widest, end - start);
+    }
+    if (widest > static_cast<size_t>(columns))
+      help = onecolumn(help);
+    int lines = static_cast<int>(std::count(help.begin(), help.end(), '\n'));
+    out = openpager(lines + (unitsfile.empty() ? 0 : 2));
+    fputs(help.c_str(), out);
+  }
   if (!unitsfile.empty())
     fprintf(out, "To learn about the available units look in '%s'\n\n", unitsfile.c_str());
   closepager(out);

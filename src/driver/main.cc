@@ -47,6 +47,12 @@ bool terminalinput = false;
 bool terminaloutput = false;
 bool editing = false;  // lines come from the line editor
 
+// What "?" at the first prompt tells a person at a terminal.
+const char *const SHORTHELP =
+    "Type what you have, such as 3 ft, and at the You want: prompt the unit you\n"
+    "want, such as cm.  At You want:, ? lists the units that conform to what you\n"
+    "have and an empty line shows its definition.  Type help for more, quit to leave.\n";
+
 // Lines for a person: at the prompts on standard output (screen only),
 // on the command line on standard error.
 void tell(const outputsink &out, const std::vector<std::string> &lines) {
@@ -122,8 +128,9 @@ void skipline(FILE *stream) {
 }
 
 // Prompts and reads one line, repeating the prompt after invalid UTF-8 or a
-// line too long to keep.  Ends the program at end of input.
-void readtyped(typedline *line, const char *prompt) {
+// line too long to keep.  Ends the program at end of input.  Ctrl-C throws
+// the edited line away and asks again, or with giveup returns false.
+bool readtyped(typedline *line, const char *prompt, bool giveup = false) {
   for (;;) {
     if (editing) {
       char *typed = lineeditread(prompt);
@@ -131,8 +138,11 @@ void readtyped(typedline *line, const char *prompt) {
         endofinput();
       line->buffer = typed;
       free(typed);
-      if (lineeditinterrupted())
+      if (lineeditinterrupted()) {
+        if (giveup)
+          return false;
         continue;  // Ctrl-C threw the line away: the same prompt again
+      }
     } else {
       fputs(prompt, stdout);
       int linenum = 0;
@@ -164,6 +174,7 @@ void readtyped(typedline *line, const char *prompt) {
   trimspaces(text);
   line->buffer.resize(strlen(text));
   line->text = &line->buffer[0];
+  return true;
 }
 
 // The "To:   " log line: runs of spaces are written as one space.
@@ -222,6 +233,10 @@ funcentry *namedfunction(char *text, int *inverse) {
         logcomment(have.comment);
       continue;
     }
+    if (people && !strcmp(line, "?")) {
+      out.screenonly().puts(SHORTHELP);
+      continue;
+    }
     if (helpcommand(line, nullptr))
       continue;
     if (iscommand(line, have.comment, &prompts))
@@ -251,10 +266,14 @@ funcentry *namedfunction(char *text, int *inverse) {
     }
     if (people)
       tell(out.screenonly(), readinghints(line));
-    funcentry *wantfn;
+    funcentry *wantfn = nullptr;
+    bool abandoned = false;
     for (;;) {
       flushoutput();
-      readtyped(&want, prompts.wantprompt);
+      if (!readtyped(&want, prompts.wantprompt, true)) {
+        abandoned = true;  // Ctrl-C: back to the first prompt
+        break;
+      }
       bool commentlogged = false;
       if (!*want.text && want.comment && logfile) {
         logcomment(want.comment);
@@ -283,6 +302,10 @@ funcentry *namedfunction(char *text, int *inverse) {
         break;
       }
       releaseunit(&wantunit);
+    }
+    if (abandoned) {
+      releaseunit(&haveunit);
+      continue;
     }
     if (logfile)
       logwant(want.text, want.comment);
@@ -464,7 +487,8 @@ int main(int argc, char **argv) {
     exit(0);
   }
   if (!settings.run.quiet)
-    printf("%d units, %d prefixes, %d nonlinear units\n\n", units, prefixes, functions);
+    printf("%d units, %d prefixes, %d nonlinear units%s\n\n", units, prefixes, functions,
+           interactive && stdinisatty() && stdoutisatty() ? "; type help for help" : "");
   if (settings.run.check) {
     outputsink screen{stdout, nullptr};  // the check is never logged
     checkunits(screen, settings.run.check == 2 || settings.display.verbose == 2);

@@ -37,6 +37,10 @@ int stderrisatty();
 // Visible rows of the terminal on standard output, or 20 when unknown.
 int consolerows();
 
+// Columns of the terminal on standard output, or 0 when it is none or
+// they are unknown.
+int consolecolumns();
+
 // Decides UTF-8 mode: sets the character-type locale from the environment
 // and reports whether its code set is UTF-8.
 int setuputf8locale();
