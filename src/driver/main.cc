@@ -421,6 +421,21 @@ int main(int argc, char **argv) {
   progdir = getprogdir(argv[0], &progpath);
   getdatadir();
   setuplocale();
+  if (stderrisatty()) {
+    const char *variable = nullptr;
+    std::string missing = uninstalledlocale(&variable);
+    if (!missing.empty()) {
+      // en_GB.UTF-8: the language and country, then the code set.
+      std::string base = missing.substr(0, missing.find('.'));
+      size_t dot = missing.find('.');
+      std::string codeset = dot == std::string::npos ? "UTF-8" : missing.substr(dot + 1);
+      fprintf(stderr,
+              "%s: the locale %s named by %s is not installed, so the measures are those of "
+              "en_US and UTF-8 is off; install it with 'localedef -i %s -f %s %s' or the "
+              "system's locales package\n",
+              progname, missing.c_str(), variable, base.c_str(), codeset.c_str(), missing.c_str());
+    }
+  }
   homedir = findhome(&homeerror);
   personalname = "unitdef.units";
   // An empty PAGER names no program: the default pager stands in.
@@ -478,7 +493,22 @@ int main(int argc, char **argv) {
   int units = 0;
   int prefixes = 0;
   int functions = 0;
-  if (readdatabase(unitsfiles, &units, &prefixes, &functions))
+  // On the command line the data files' messages (an unknown unit system
+  // given with -u, say) are not shown; a person at a terminal reads them
+  // on standard error.
+  bool messagesaside = !interactive && settings.run.units && settings.run.quiet &&
+                       !settings.run.listunits && stderrisatty();
+  int savedstdout = -1;
+  if (messagesaside) {
+    settings.run.quiet = 0;
+    savedstdout = stdouttostderr();
+  }
+  int unreadable = readdatabase(unitsfiles, &units, &prefixes, &functions);
+  if (messagesaside) {
+    restorestdout(savedstdout);
+    settings.run.quiet = 1;
+  }
+  if (unreadable)
     exit(1);  // a file that cannot be read, or memory exhausted: said already
   setprompts(&prompts);
 

@@ -37,6 +37,16 @@ int stderrisatty();
 // Visible rows of the terminal on standard output, or 20 when unknown.
 int consolerows();
 
+// After the locale is set from the environment: the locale that LC_ALL,
+// LC_CTYPE or LANG names (the first that is set) when the C library does
+// not have it, with the variable's name in *variable; "" otherwise.
+std::string uninstalledlocale(const char **variable);
+
+// Points standard output at standard error until restorestdout(saved)
+// with the value returned; -1 when that cannot be done.
+int stdouttostderr();
+void restorestdout(int saved);
+
 // Columns of the terminal on standard output, or 0 when it is none or
 // they are unknown.
 int consolecolumns();

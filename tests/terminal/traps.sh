@@ -128,7 +128,7 @@ oneshot() {
   expected=$2
   shift 2
   tmux -L "$socket" new-window -d -n "$name" \
-    "env -i HOME='$home' LANG=C.UTF-8 '$prog' $* >'$work/$name.out'; echo END"
+    "env -i HOME='$home' LANG=${lang:-C.UTF-8} '$prog' $* >'$work/$name.out'; echo END"
   tries=0
   until screen "$name" | grep -q -x END; do
     tries=$((tries + 1))
@@ -152,6 +152,8 @@ oneshot kelvin "Hint: °C is a temperature scale: for the reading 10 °C type °
 oneshot difference "Hint: for a temperature reading convert tempF(75) to tempC" "'75 degF'" degC
 oneshot oneline "Hint: type the unit wanted at the You want: prompt, or run quorvex '3 ft' cm" "'3 ft to cm'"
 oneshot joined "Did you mean nauticalmile?" "'nautical mile'" km
+oneshot system "Unknown unit system 'cgs' given with -u; SI units are used." -u cgs m ft
+lang=xx_YY.UTF-8 oneshot locale "quorvex: the locale xx_YY.UTF-8 named by LANG is not installed, so the measures are those of en_US and UTF-8 is off; install it with 'localedef -i xx_YY -f UTF-8 xx_YY.UTF-8' or the system's locales package" m ft
 
 keys -l quit
 keys Enter
