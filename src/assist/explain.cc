@@ -443,6 +443,27 @@ std::string differencehint(const typedtext &t, const char *wanttext) {
   return {};
 }
 
+// The letters of the temperature scales used as units, where F is the
+// farad, C the coulomb and K the kelvin: "98.6 F" to "C".
+std::string scaleletterhint(const typedtext &t, const char *wanttext) {
+  size_t i = t.is(0, LEXEME_OPERATOR) ? 1 : 0;
+  std::string want = typedtext::trimmed(wanttext);
+  auto letter = [](std::string_view name) { return name == "F" || name == "C" || name == "K"; };
+  if (i + 2 != t.size() || !t.is(i, LEXEME_NUMBER) || !t.is(i + 1, LEXEME_NAME) ||
+      !letter(t.at(i + 1)) || !letter(want) || t.at(i + 1) == want || t.at(i + 1) == "K")
+    return {};
+  std::string from(t.at(i + 1));
+  std::string number = numberbefore(t, i + 1);
+  auto reading = [](const std::string &l) { return l == "K" ? l : "temp" + l; };
+  auto difference = [](const std::string &l) { return l == "K" ? l : "deg" + l; };
+  std::string names = from == "F" ? "F is the farad" : "C is the coulomb";
+  if (want != "K")
+    names += want == "F" ? " and F the farad" : " and C the coulomb";
+  return "Hint: " + names + "; for the reading type " + reading(from) + "(" + number +
+         ") and convert to " + reading(want) + ", for a difference " + number + " " +
+         difference(from) + " to " + difference(want);
+}
+
 // rpm converted to an angular speed: here rpm counts revolutions.
 std::string rpmhint(const typedtext &have, const unitvalue *hv, const char *wanttext) {
   typedtext want(wanttext);
@@ -561,6 +582,7 @@ std::vector<std::string> conversionhints(const char *havetext, const unitvalue *
   if (want) {
     add(lines, conversionhint(havetext, have, wanttext, want));
     add(lines, rpmhint(t, have, wanttext));
+    add(lines, scaleletterhint(t, wanttext));
   }
   else
     add(lines, differencehint(t, wanttext));

@@ -71,11 +71,11 @@ segment() {
 tab=$(printf '\t')
 while IFS="$tab" read -r have want expected; do
   case $have in '#'* | '') continue ;; esac
-  keys -l "$have"
+  keys -l -- "$have"
   keys Enter
   if [ "$want" != "-" ]; then
     waitlast session "You want:" || { fail "no want prompt after '$have'"; continue; }
-    keys -l "$want"
+    keys -l -- "$want"
     keys Enter
   fi
   # Done when the next prompt has come after the line and what it said.
