@@ -142,29 +142,11 @@ void generalhelp() {
 // At a terminal, help also finds a name through plurals and a prefix.
 bool helpthroughlookup = false;
 
-// The unit entry a name converts through, read as lookupunit reads it: the
-// singular of a plural, the unit after a prefix ("km" gives m, "lbs" gives
-// lb, "kilometers" gives meter); null when there is none.
-const unitentry *resolvedentry(std::string name) {
-  int prefixok = 1;
-  for (int step = 0; step < 8; step++) {
-    if (const unitentry *entry = findunit(name))
-      return entry;
-    std::string scratch;
-    const char *text = lookupunit(name, prefixok, scratch);
-    if (!text)
-      return nullptr;
-    if (scratch.find(' ') == std::string::npos) {
-      name = scratch;  // a singular form
-      continue;
-    }
-    const prefixentry *prefix = findprefix(name);
-    if (!prefix || static_cast<size_t>(prefix->length) >= name.size())
-      return nullptr;
-    name = name.substr(prefix->length);
-    prefixok = 0;
-  }
-  return nullptr;
+// The unit entry a name converts through: the singular of a plural, the
+// unit after a prefix ("km" gives m, "lbs" gives lb, "kilometers" gives
+// meter); null when there is none.
+const unitentry *resolvedentry(const std::string &name) {
+  return resolvename(name).unit;
 }
 
 // Opens the data file at the definition of name in the pager.
