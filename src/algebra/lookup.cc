@@ -15,58 +15,67 @@ namespace {
 // refused at once instead of being stripped one 's' at a time.
 const size_t PLURALSLACK = 3;
 
-const char *resolve(std::string_view name, int prefixok, std::string &scratch);
+// The resolution of name, and how its outermost step went: the name
+// itself, a singular form (in r.singular) or a prefix before rest.
+enum resolutionstep { STEP_NONE, STEP_ENTRY, STEP_SINGULAR, STEP_PREFIX };
+
+resolutionstep resolvestep(std::string_view name, bool prefixok, resolvedname *r,
+                           std::string_view *rest);
 
 // Tries the singular forms of a name ending in 's': without the 's', then
-// without "es", then with "ies" turned into 'y'.  On success scratch holds
-// the singular name.
-bool singular(std::string_view name, int prefixok, std::string &scratch) {
-  std::string inner;
+// without "es", then with "ies" turned into 'y'.  On success r->singular
+// holds the singular name.
+bool singular(std::string_view name, bool prefixok, resolvedname *r) {
   std::string_view copy = name.substr(0, name.size() - 1);
-  if (resolve(copy, prefixok, inner)) {
-    scratch.assign(copy);
+  std::string_view unused;
+  if (resolvestep(copy, prefixok, r, &unused)) {
+    r->singular.assign(copy);
     return true;
   }
   if (copy.size() > 2 && copy.back() == 'e') {
     copy.remove_suffix(1);
-    if (resolve(copy, prefixok, inner)) {
-      scratch.assign(copy);
+    if (resolvestep(copy, prefixok, r, &unused)) {
+      r->singular.assign(copy);
       return true;
     }
   }
   if (copy.size() > 2 && copy.back() == 'i') {
     std::string withy(copy);
     withy.back() = 'y';
-    if (resolve(withy, prefixok, inner)) {
-      scratch = withy;
+    if (resolvestep(withy, prefixok, r, &unused)) {
+      r->singular = withy;
       return true;
     }
   }
   return false;
 }
 
-const char *resolve(std::string_view name, int prefixok, std::string &scratch) {
-  if (const unitentry *entry = findunit(name))
-    return entry->definition;
+resolutionstep resolvestep(std::string_view name, bool prefixok, resolvedname *r,
+                           std::string_view *rest) {
+  *r = resolvedname();
+  if ((r->unit = findunit(name)))
+    return STEP_ENTRY;
   if (name.size() > longestunitname() + longestprefixname() + PLURALSLACK)
-    return nullptr;
+    return STEP_NONE;
   if (!name.empty() && name.back() == 's' &&
-      strnwidth(name.data(), static_cast<int>(name.size())) > 2 &&
-      singular(name, prefixok, scratch))
-    return scratch.c_str();
+      strnwidth(name.data(), static_cast<int>(name.size())) > 2 && singular(name, prefixok, r))
+    return STEP_SINGULAR;
+  *r = resolvedname();
   if (!prefixok)
-    return nullptr;
+    return STEP_NONE;
   const prefixentry *prefix = findprefix(name);
   if (!prefix)
-    return nullptr;
-  std::string_view rest = name.substr(prefix->length);
-  std::string inner;
-  if (!rest.empty() && !resolve(rest, 0, inner))
-    return nullptr;
-  scratch.assign(prefix->definition);
-  scratch += ' ';
-  scratch.append(rest);
-  return scratch.c_str();
+    return STEP_NONE;
+  *rest = name.substr(prefix->length);
+  if (!rest->empty()) {
+    std::string_view unused;
+    if (!resolvestep(*rest, false, r, &unused))
+      return STEP_NONE;
+    if (!r->singular.empty())
+      r->singular.insert(0, prefix->name);
+  }
+  r->prefix = prefix;
+  return STEP_PREFIX;
 }
 
 // Each run of equal adjacent names once, with "^" and the run length when
@@ -95,7 +104,30 @@ void appendproduct(std::string &out, const unitname *product, const char *before
 }  // namespace
 
 const char *lookupunit(std::string_view name, int prefixok, std::string &scratch) {
-  return resolve(name, prefixok, scratch);
+  resolvedname r;
+  std::string_view rest;
+  switch (resolvestep(name, prefixok != 0, &r, &rest)) {
+    case STEP_NONE:
+      return nullptr;
+    case STEP_ENTRY:
+      return r.unit->definition;
+    case STEP_SINGULAR:
+      scratch = std::move(r.singular);
+      return scratch.c_str();
+    case STEP_PREFIX:
+      break;
+  }
+  scratch.assign(r.prefix->definition);
+  scratch += ' ';
+  scratch.append(rest);
+  return scratch.c_str();
+}
+
+resolvedname resolvename(std::string_view name) {
+  resolvedname r;
+  std::string_view rest;
+  resolvestep(name, true, &r, &rest);
+  return r;
 }
 
 std::string buildunitstr(const unitvalue *u, const char *format) {

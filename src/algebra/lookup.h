@@ -14,5 +14,22 @@
 // or held in scratch, which the caller owns.
 const char *lookupunit(std::string_view name, int prefixok, std::string &scratch);
 
+struct unitentry;
+struct prefixentry;
+
+// What a name resolves to, by the same steps as lookupunit: the unit entry
+// (null for a prefix alone), the prefix taken from its front (or null), and
+// the singular form the plural rules turned it into ("" when none did).
+struct resolvedname {
+  const unitentry *unit = nullptr;
+  const prefixentry *prefix = nullptr;
+  std::string singular;
+
+  bool found() const { return unit || prefix; }
+};
+
+// The entries behind name; found() is false when name is no unit.
+resolvedname resolvename(std::string_view name);
+
 // The text form of u: the factor in the given printf format, then the names.
 std::string buildunitstr(const unitvalue *u, const char *format);

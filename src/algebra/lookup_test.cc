@@ -105,3 +105,30 @@ TEST_F(lookup, unittext) {
 }
 
 }  // namespace
+
+// The entries behind a name, by the same steps as the lookup above.
+TEST_F(lookup, resolvenamegivestheentries) {
+  static const struct {
+    const char *name;
+    const char *unit;    // null: none
+    const char *prefix;  // null: none
+    const char *singular;
+  } cases[] = {
+      {"inch", "inch", nullptr, ""},
+      {"inches", "inch", nullptr, "inch"},
+      {"centuries", "century", nullptr, "century"},
+      {"kilometers", "meter", "kilo", "kilometer"},
+      {"kmeters", "meter", "k", "kmeter"},
+      {"kilo", nullptr, "kilo", ""},
+      {"kft", "kft", nullptr, ""},
+      {"kkm", nullptr, nullptr, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    resolvedname r = resolvename(c.name);
+    EXPECT_STREQ(c.unit, r.unit ? r.unit->name : nullptr);
+    EXPECT_STREQ(c.prefix, r.prefix ? r.prefix->name : nullptr);
+    EXPECT_EQ(c.singular, r.singular);
+    EXPECT_EQ(c.unit || c.prefix, r.found());
+  }
+}

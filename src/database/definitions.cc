@@ -13,6 +13,7 @@
 #include "database/claim.h"
 #include "database/diagnostics.h"
 #include "core/settings.h"
+#include "core/vocabulary.h"
 
 // Names that the built-in functions and operator words keep for themselves.
 static const char *const reservednames[] = {
@@ -20,11 +21,6 @@ static const char *const reservednames[] = {
     "exp",   "acos",  "atan",     "asin",  "acsc",   "asecant", "acot", "sqrt",
     "cuberoot", "per", "sinh",    "cosh",  "tanh",   "asinh", "atanh", "acosh",
     "csch",  "sech",  "coth",     "acsch", "acoth",  "asech",
-};
-
-// Names of interactive commands: a unit so named may be hidden by them.
-static const char *const commandnames[] = {
-    "quit", "exit", "help", "info", "search", "set", "?", "version",
 };
 
 static bool listed(const char *name, const char *const *list, size_t count) {
@@ -51,7 +47,7 @@ int checkunitname(const char *name, int line, const char *file, FILE *errfile) {
                   "%s: redefinition of built-in function '%s' in file '%s' on line %d "
                   "ignored.\n",
                   progname, name, file, line);
-  if (listed(name, commandnames, sizeof commandnames / sizeof *commandnames))
+  if (iscommandname(name))  // such a unit may be hidden by the command
     diagnose(errfile,
              "%s: unit name '%s' in file '%s' on line %d may be hidden by command with "
              "the same name.\n",

@@ -2,6 +2,7 @@
 // version, info, and set, which shows and changes the settings.
 #include "driver/commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -17,6 +18,7 @@
 #include "output/pager.h"
 #include "driver/session.h"
 #include "core/settings.h"
+#include "core/vocabulary.h"
 #include "driver/version.h"
 #include "env/discovery.h"
 #include "env/platform.h"
@@ -71,11 +73,67 @@ bool iscommandword(const char *line, const char *word) {
   return !strncmp(line, word, len) && (line[len] == ' ' || line[len] == 0);
 }
 
+// The column where the examples of the help begin, with the program
+// named "quorvex": a longer name moves the lines that hold it.
+const int EXAMPLECOLUMN = 60;
+const size_t HELPNAMELENGTH = 7;
+
+// The two columns of the help one after the other, for a terminal too
+// narrow for them side by side: the prose, then the examples.
+std::string onecolumn(const std::string &text) {
+  std::string prose;
+  std::string examples;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    size_t cut = EXAMPLECOLUMN;
+    for (size_t at = line.find(progname); at != std::string::npos && at < cut;
+         at = line.find(progname, at + 1))
+      cut += strlen(progname) - HELPNAMELENGTH;
+    std::string left = line.substr(0, std::min(cut, line.size()));
+    std::string right = line.size() > cut ? line.substr(cut) : std::string();
+    left.erase(left.find_last_not_of(' ') + 1);
+    right.erase(right.find_last_not_of(' ') + 1);
+    // Keep one blank line between paragraphs and between examples.
+    if (!left.empty() || (!prose.empty() && prose.compare(prose.size() - 2, 2, "\n\n")))
+      prose += left + "\n";
+    if (!right.empty() || (!examples.empty() && examples.compare(examples.size() - 2, 2, "\n\n")))
+      examples += right + "\n";
+  }
+  return "\n" + prose + "Examples:\n\n" + examples;
+}
+
 void generalhelp() {
   std::string unitsfile = findunitsfile(SEARCH_QUIET);
-  FILE *out = openpager(HELPLINES + (unitsfile.empty() ? 0 : 2));
+  int columns = consolecolumns();
+  char *text = nullptr;
+  size_t length = 0;
+  FILE *build = columns ? open_memstream(&text, &length) : nullptr;
+  FILE *out = build ? build : openpager(HELPLINES + (unitsfile.empty() ? 0 : 2));
   fprintf(out, HELPTEXT, progname, HAVE, HAVE, WANT, WANT, HAVE, WANT, HAVE, WANT, progname, HAVE,
           WANT, WANT, "?", HAVE, WANT);
+  if (build) {
+    // At a terminal narrower than the widest line, one column.
+    fclose(build);
+    std::string help(text, length);
+    free(text);
+    size_t widest = 0;
+    for (size_t start = 0, end; start < help.size(); start = end + 1) {
+      end = help.find('\n', start);
+      if (end == std::string::npos)
+        end = help.size();
+      widest = std::max(widest, end - start);
+    }
+    if (widest > static_cast<size_t>(columns))
+      help = onecolumn(help);
+    int lines = static_cast<int>(std::count(help.begin(), help.end(), '\n'));
+    out = openpager(lines + (unitsfile.empty() ? 0 : 2));
+    fputs(help.c_str(), out);
+  }
   if (!unitsfile.empty())
     fprintf(out, "To learn about the available units look in '%s'\n\n", unitsfile.c_str());
   closepager(out);
@@ -84,29 +142,11 @@ void generalhelp() {
 // At a terminal, help also finds a name through plurals and a prefix.
 bool helpthroughlookup = false;
 
-// The unit entry a name converts through, read as lookupunit reads it: the
-// singular of a plural, the unit after a prefix ("km" gives m, "lbs" gives
-// lb, "kilometers" gives meter); null when there is none.
-const unitentry *resolvedentry(std::string name) {
-  int prefixok = 1;
-  for (int step = 0; step < 8; step++) {
-    if (const unitentry *entry = findunit(name))
-      return entry;
-    std::string scratch;
-    const char *text = lookupunit(name, prefixok, scratch);
-    if (!text)
-      return nullptr;
-    if (scratch.find(' ') == std::string::npos) {
-      name = scratch;  // a singular form
-      continue;
-    }
-    const prefixentry *prefix = findprefix(name);
-    if (!prefix || static_cast<size_t>(prefix->length) >= name.size())
-      return nullptr;
-    name = name.substr(prefix->length);
-    prefixok = 0;
-  }
-  return nullptr;
+// The unit entry a name converts through: the singular of a plural, the
+// unit after a prefix ("km" gives m, "lbs" gives lb, "kilometers" gives
+// meter); null when there is none.
+const unitentry *resolvedentry(const std::string &name) {
+  return resolvename(name).unit;
 }
 
 // Opens the data file at the definition of name in the pager.
@@ -179,34 +219,35 @@ namespace {
 enum settingkind { KIND_FLAG, KIND_TERSE, KIND_COMPACT, KIND_VERBOSE, KIND_DIGITS,
                    KIND_EXPONENTIAL, KIND_FORMAT };
 
+// What each setting is and, for a plain flag, the flag it sets.
 struct settingname {
-  const char *name;
-  int shortest;  // the length of the shortest abbreviation
+  settingid id;
   settingkind kind;
   int *flag;     // for KIND_FLAG
+  const char *name() const { return settingwords[id].name; }
 };
 
-const settingname settingnames[] = {
-    {"quiet", 1, KIND_FLAG, &settings.run.quiet},
-    {"oneline", 1, KIND_FLAG, &settings.display.oneline},
-    {"strict", 2, KIND_FLAG, &settings.display.strict},
-    {"terse", 1, KIND_TERSE, nullptr},
-    {"compact", 1, KIND_COMPACT, nullptr},
-    {"verbose", 1, KIND_VERBOSE, nullptr},
-    {"unitlists", 1, KIND_FLAG, &settings.display.unitlists},
-    {"round", 1, KIND_FLAG, &settings.display.round},
-    {"showfactor", 2, KIND_FLAG, &settings.display.showfactor},
-    {"digits", 1, KIND_DIGITS, nullptr},
-    {"exponential", 1, KIND_EXPONENTIAL, nullptr},
-    {"format", 1, KIND_FORMAT, nullptr},
+const settingname settingnames[SETTINGCOUNT] = {
+    {SETTING_QUIET, KIND_FLAG, &settings.run.quiet},
+    {SETTING_ONELINE, KIND_FLAG, &settings.display.oneline},
+    {SETTING_STRICT, KIND_FLAG, &settings.display.strict},
+    {SETTING_TERSE, KIND_TERSE, nullptr},
+    {SETTING_COMPACT, KIND_COMPACT, nullptr},
+    {SETTING_VERBOSE, KIND_VERBOSE, nullptr},
+    {SETTING_UNITLISTS, KIND_FLAG, &settings.display.unitlists},
+    {SETTING_ROUND, KIND_FLAG, &settings.display.round},
+    {SETTING_SHOWFACTOR, KIND_FLAG, &settings.display.showfactor},
+    {SETTING_DIGITS, KIND_DIGITS, nullptr},
+    {SETTING_EXPONENTIAL, KIND_EXPONENTIAL, nullptr},
+    {SETTING_FORMAT, KIND_FORMAT, nullptr},
 };
 
 const settingname *findsetting(const char *typed) {
   size_t len = strlen(typed);
-  for (const settingname &s : settingnames)
+  for (const settingword &s : settingwords)
     if (len >= static_cast<size_t>(s.shortest) && len <= strlen(s.name) &&
         !strncmp(typed, s.name, len))
-      return &s;
+      return &settingnames[s.id];
   return nullptr;
 }
 
@@ -344,13 +385,13 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
   int yes = 0;
   bool yesnokind = s->kind == KIND_FLAG || s->kind == KIND_TERSE || s->kind == KIND_COMPACT ||
                    s->kind == KIND_EXPONENTIAL;
-  if (value && yesnokind && (yes = readyesno(value, s->name)) < 0)
+  if (value && yesnokind && (yes = readyesno(value, s->name())) < 0)
     return -1;
   switch (s->kind) {
     case KIND_FLAG:
       if (value)
         *s->flag = yes;
-      printf("  %s = %s\n", s->name, yesno(*s->flag));
+      printf("  %s = %s\n", s->name(), yesno(*s->flag));
       if (s->flag == &settings.run.quiet)
         setprompts(prompts);
       return 1;
@@ -358,7 +399,7 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
       if (value) {
         settings.display.oneline = settings.run.quiet = settings.display.strict = yes;
         settings.display.verbose = yes ? 0 : 1;
-        printf("  %s = %s\n", s->name, yesno(yes));
+        printf("  %s = %s\n", s->name(), yesno(yes));
       } else {
         printf("  terse = %s\n", yesno(isterse()));
       }
@@ -370,7 +411,7 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
         return 1;
       }
       settings.display.verbose = yes ? 0 : 1;
-      printf("  %s = %s\n", s->name, yesno(yes));
+      printf("  %s = %s\n", s->name(), yesno(yes));
       printf("  verbose = %d\n", settings.display.verbose);
       return 1;
     case KIND_VERBOSE:
@@ -387,7 +428,7 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
         }
         settings.display.verbose = n;
       }
-      printf("  %s = %d\n", s->name, settings.display.verbose);
+      printf("  %s = %d\n", s->name(), settings.display.verbose);
       return 1;
     case KIND_DIGITS:
       if (!value) {
@@ -398,9 +439,9 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
     case KIND_EXPONENTIAL:
       if (value) {
         setexponential(yes);
-        printf("  %s = %s\n", s->name, yesno(yes));
+        printf("  %s = %s\n", s->name(), yesno(yes));
       } else {
-        printf("  %s = %s\n", s->name, yesno(isexponential()));
+        printf("  %s = %s\n", s->name(), yesno(isexponential()));
       }
       return 1;
     case KIND_FORMAT:

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "search/complete.h"
+#include "assist/complete.h"
 
 namespace {
 
@@ -39,6 +39,10 @@ struct editlibrary {
   void (*stifle_history)(int);
   int (*read_history)(const char *);
   int (*write_history)(const char *);
+  void (*clear_history)(void);
+  HIST_ENTRY *(*history_get)(int);
+  int *history_length;
+  int *history_base;
   void (*rl_resize_terminal)(void);
   void (*rl_forced_update_display)(void);
   const char **rl_readline_name;
@@ -61,7 +65,8 @@ bool openlibrary() {
   static bool filled = false;
   if (!filled) {
     edit = {readline, using_history, add_history, stifle_history, read_history,
-            write_history, rl_resize_terminal, rl_forced_update_display,
+            write_history, clear_history, history_get, &history_length, &history_base,
+            rl_resize_terminal, rl_forced_update_display,
             &rl_readline_name, &rl_outstream, &rl_line_buffer,
             &rl_basic_word_break_characters, &rl_completer_word_break_characters,
             &rl_attempted_completion_function, &rl_attempted_completion_over,
@@ -99,6 +104,10 @@ bool openlibrary() {
   find(&edit.stifle_history, "stifle_history");
   find(&edit.read_history, "read_history");
   find(&edit.write_history, "write_history");
+  find(&edit.clear_history, "clear_history");
+  find(&edit.history_get, "history_get");
+  find(&edit.history_length, "history_length");
+  find(&edit.history_base, "history_base");
   find(&edit.rl_resize_terminal, "rl_resize_terminal");
   find(&edit.rl_forced_update_display, "rl_forced_update_display");
   find(&edit.rl_readline_name, "rl_readline_name");
@@ -125,6 +134,10 @@ bool openlibrary() {
 #define stifle_history edit.stifle_history
 #define read_history edit.read_history
 #define write_history edit.write_history
+#define clear_history edit.clear_history
+#define history_get edit.history_get
+#define history_length (*edit.history_length)
+#define history_base (*edit.history_base)
 #define rl_resize_terminal edit.rl_resize_terminal
 #define rl_forced_update_display edit.rl_forced_update_display
 #define rl_readline_name (*edit.rl_readline_name)
@@ -144,7 +157,38 @@ const int CTRL_E = 5;  // the editor's move to the end of the line
 
 std::string historypath;  // empty: no history file
 bool started = false;
-std::string lastline;     // the newest history entry of this run
+
+// The history, oldest first: the lines of the file, which belong to no
+// prompt, then the lines of this run with the prompt each was typed at.
+// Before each read the editor's history is made of the file's lines, then
+// the other prompts' lines, then this prompt's own, so that Up brings back
+// this prompt's lines first.
+struct historyline {
+  std::string prompt;
+  std::string text;
+};
+std::vector<historyline> history;
+size_t filelines = 0;
+
+// Fills the editor's history for prompt, or in typed order when prompt is
+// null.
+void sethistory(const char *prompt) {
+  clear_history();
+  for (size_t i = 0; i < filelines; i++)
+    add_history(history[i].text.c_str());
+  for (int own = 0; own <= 1; own++)
+    for (size_t i = filelines; i < history.size(); i++)
+      if (!prompt ? own == 0 : (history[i].prompt == prompt) == (own == 1))
+        add_history(history[i].text.c_str());
+}
+
+// The newest line typed at prompt, or null.
+const std::string *lastat(const char *prompt) {
+  for (size_t i = history.size(); i-- > filelines;)
+    if (history[i].prompt == prompt)
+      return &history[i].text;
+  return nullptr;
+}
 
 // Set by the signal handlers, read by readkey.
 volatile sig_atomic_t sigintseen = 0;
@@ -289,7 +333,7 @@ int readkey(FILE *stream) {
   }
 }
 
-// The completion hook: the candidates of search/complete.h for the word
+// The completion hook: the candidates of assist/complete.h for the word
 // before the cursor, as the array the editor expects: the text to put in
 // place of the word, then every candidate, then null.
 char **completeword(const char *text, int, int end) {
@@ -311,18 +355,12 @@ char **completeword(const char *text, int, int end) {
       matches.push_back(std::move(candidate));
   if (matches.empty())
     return nullptr;
-  size_t common = matches[0].size();
-  for (const std::string &m : matches) {
-    size_t i = 0;
-    while (i < common && i < m.size() && m[i] == matches[0][i])
-      i++;
-    common = i;
-  }
+  std::string stem = completionstem(matches, text);
   size_t slots = matches.size() == 1 ? 2 : matches.size() + 2;
   char **array = static_cast<char **>(mustalloc(slots * sizeof(char *), "(completeword)"));
   size_t k = 0;
   if (matches.size() > 1)
-    array[k++] = dupnstr(matches[0].c_str(), common, "(completeword)");
+    array[k++] = dupstr(stem.c_str(), "(completeword)");
   for (const std::string &m : matches)
     array[k++] = dupstr(m.c_str(), "(completeword)");
   array[k] = nullptr;
@@ -359,6 +397,10 @@ void lineeditstart(const char *historyfile) {
   if (historyfile) {
     historypath = historyfile;
     read_history(historyfile);
+    for (int i = 0; i < history_length; i++)
+      if (HIST_ENTRY *entry = history_get(history_base + i); entry && entry->line)
+        history.push_back({std::string(), entry->line});
+    filelines = history.size();
   }
 }
 
@@ -369,6 +411,7 @@ char *lineeditread(const char *prompt) {
   interrupt = INTERRUPT_NONE;
   interrupted = false;
   installhandlers();
+  sethistory(prompt);
   char *line = readline(prompt);
   restorehandlers();
   if (ending) {
@@ -383,9 +426,11 @@ char *lineeditread(const char *prompt) {
     free(line);
     return dupstr("", "(lineeditread)");
   }
-  if (line && !blank(line) && line != lastline) {
-    add_history(line);
-    lastline = line;
+  const std::string *last = lastat(prompt);
+  if (line && !blank(line) && (!last || *last != line)) {
+    history.push_back({prompt, line});
+    if (history.size() > filelines + HISTORYSIZE)
+      history.erase(history.begin() + static_cast<long>(filelines));
   }
   return line;
 }
@@ -398,8 +443,10 @@ void lineeditstop() {
   if (!started)
     return;
   started = false;
-  if (!historypath.empty())
+  if (!historypath.empty()) {
+    sethistory(nullptr);
     write_history(historypath.c_str());
+  }
 }
 
 #else

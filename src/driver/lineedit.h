@@ -5,7 +5,7 @@
 // Whether this build edits lines (it was built with libedit).
 bool lineeditavailable();
 
-// Prepares editing: Tab completes names (search/complete.h) and up to 1000
+// Prepares editing: Tab completes names (assist/complete.h) and up to 1000
 // lines of history are kept, loaded from historyfile when it is given (a
 // missing file is an empty history).  Null means no history file: nothing
 // is read and nothing will be written.  Call once, before lineeditread.
@@ -13,7 +13,9 @@ void lineeditstart(const char *historyfile);
 
 // Shows prompt and reads one edited line: a malloc'd text without its
 // newline, which the caller frees, or null at end of input.  A line that is
-// not blank and differs from the one before joins the history.
+// not blank and differs from the one typed before at the same prompt joins
+// the history; Up brings back the lines typed at this prompt first, then
+// those of other prompts and of the history file.
 //
 // Ctrl-C while a line is being typed ends that line: "^C" is shown after
 // it, the line is thrown away, and the result is an empty text for which

@@ -23,16 +23,15 @@
 #include "env/platform.h"
 #include "env/textwidth.h"
 #include "expr/lexer.h"
+#include "assist/explain.h"
 #include "output/display.h"
 #include "output/evaluate.h"
 #include "output/funcdisplay.h"
-#include "output/hints.h"
 #include "output/numformat.h"
 #include "output/sink.h"
 #include "output/unitlist.h"
 #include "search/check.h"
 #include "search/listing.h"
-#include "search/suggest.h"
 #include "search/variables.h"
 
 namespace {
@@ -48,18 +47,48 @@ bool terminalinput = false;
 bool terminaloutput = false;
 bool editing = false;  // lines come from the line editor
 
-// evaluateinput; at a terminal, after an unknown name, the nearest known ones.
+// What "?" at the first prompt tells a person at a terminal.
+const char *const SHORTHELP =
+    "Type what you have, such as 3 ft, and at the You want: prompt the unit you\n"
+    "want, such as cm.  At You want:, ? lists the units that conform to what you\n"
+    "have and an empty line shows its definition.  Type help for more, quit to leave.\n";
+
+// Lines for a person: at the prompts on standard output (screen only),
+// on the command line on standard error.
+void tell(const outputsink &out, const std::vector<std::string> &lines) {
+  if (lines.empty())
+    return;
+  fflush(stdout);
+  outputsink screen = out;
+  for (const std::string &line : lines)
+    screen.printf("%s\n", line.c_str());
+}
+
+// After text failed to evaluate: the names it may have meant (when
+// suggest), then the hints that say what to type (when explain).
+void tellfailure(const outputsink &out, const char *text, const char *wanttext, bool suggest,
+                 bool explain) {
+  if (suggest && lastunknownname) {
+    std::vector<std::string> names = namesuggestions(text, lastunknownname, 3);
+    if (!names.empty()) {
+      std::string line = "Did you mean";
+      for (size_t i = 0; i < names.size(); i++)
+        line += (i ? ", " : " ") + names[i];
+      tell(out, {line + "?"});
+    }
+  }
+  if (explain)
+    tell(out, failurehints(text, wanttext));
+}
+
+// evaluateinput; at a terminal, after a failure, what may have been meant.
+// The unknown name is forgotten first, so that a suggestion belongs to the
+// line that caused it.
 int evaluatetyped(unitvalue *u, const char *text, int col) {
+  lastunknownname = nullptr;
   int failed = evaluateinput(u, text, col);
-  if (!failed || !terminalinput || !lastunknownname)
-    return failed;
-  std::vector<std::string> names = suggestnames(lastunknownname, 3);
-  if (names.empty())
-    return failed;
-  printf("Did you mean");
-  for (size_t i = 0; i < names.size(); i++)
-    printf("%s %s", i ? "," : "", names[i].c_str());
-  printf("?\n");
+  if (failed && terminalinput)
+    tellfailure(standardsink().screenonly(), text, nullptr, true, terminaloutput);
   return failed;
 }
 
@@ -99,8 +128,9 @@ void skipline(FILE *stream) {
 }
 
 // Prompts and reads one line, repeating the prompt after invalid UTF-8 or a
-// line too long to keep.  Ends the program at end of input.
-void readtyped(typedline *line, const char *prompt) {
+// line too long to keep.  Ends the program at end of input.  Ctrl-C throws
+// the edited line away and asks again, or with giveup returns false.
+bool readtyped(typedline *line, const char *prompt, bool giveup = false) {
   for (;;) {
     if (editing) {
       char *typed = lineeditread(prompt);
@@ -108,8 +138,11 @@ void readtyped(typedline *line, const char *prompt) {
         endofinput();
       line->buffer = typed;
       free(typed);
-      if (lineeditinterrupted())
+      if (lineeditinterrupted()) {
+        if (giveup)
+          return false;
         continue;  // Ctrl-C threw the line away: the same prompt again
+      }
     } else {
       fputs(prompt, stdout);
       int linenum = 0;
@@ -141,6 +174,7 @@ void readtyped(typedline *line, const char *prompt) {
   trimspaces(text);
   line->buffer.resize(strlen(text));
   line->text = &line->buffer[0];
+  return true;
 }
 
 // The "To:   " log line: runs of spaces are written as one space.
@@ -183,6 +217,7 @@ funcentry *namedfunction(char *text, int *inverse) {
 
 [[noreturn]] void interactiveloop() {
   outputsink out = standardsink();
+  bool people = terminalinput && terminaloutput;
   typedline have;
   typedline want;
   resetunit(&lastresult);
@@ -196,6 +231,10 @@ funcentry *namedfunction(char *text, int *inverse) {
     if (!*line) {
       if (have.comment && logfile)
         logcomment(have.comment);
+      continue;
+    }
+    if (people && !strcmp(line, "?")) {
+      out.screenonly().puts(SHORTHELP);
       continue;
     }
     if (helpcommand(line, nullptr))
@@ -225,10 +264,16 @@ funcentry *namedfunction(char *text, int *inverse) {
       describefunction(out, fn, inverse);
       continue;
     }
-    funcentry *wantfn;
+    if (people)
+      tell(out.screenonly(), readinghints(line));
+    funcentry *wantfn = nullptr;
+    bool abandoned = false;
     for (;;) {
       flushoutput();
-      readtyped(&want, prompts.wantprompt);
+      if (!readtyped(&want, prompts.wantprompt, true)) {
+        abandoned = true;  // Ctrl-C: back to the first prompt
+        break;
+      }
       bool commentlogged = false;
       if (!*want.text && want.comment && logfile) {
         logcomment(want.comment);
@@ -246,13 +291,21 @@ funcentry *namedfunction(char *text, int *inverse) {
       wantfn = findfunction(want.text);
       if (wantfn)
         break;
+      lastunknownname = nullptr;
       int col = prompts.wantwidth + want.leading;
       int err = settings.display.unitlists && strchr(want.text, ';')
                     ? validateunitlist(want.text, col)
                     : evaluatetyped(&wantunit, want.text, col);
-      if (!err)
+      if (!err) {
+        if (people && !strchr(want.text, ';'))
+          tell(out.screenonly(), readinghints(want.text));
         break;
+      }
       releaseunit(&wantunit);
+    }
+    if (abandoned) {
+      releaseunit(&haveunit);
+      continue;
     }
     if (logfile)
       logwant(want.text, want.comment);
@@ -263,14 +316,14 @@ funcentry *namedfunction(char *text, int *inverse) {
     } else if (strchr(want.text, ';')) {
       convertunitlist(out, line, &haveunit, want.text);
     } else if (wantfn) {
+      if (people)
+        tell(out.screenonly(), conversionhints(line, &haveunit, want.text, nullptr));
       convertbyfunction(out, line, &haveunit, wantfn);
     } else {
+      // Before the answer, which the hint says is likely not what was meant.
+      if (people)
+        tell(out.screenonly(), conversionhints(line, &haveunit, want.text, &wantunit));
       printconversion(out, line, &haveunit, want.text, &wantunit);
-      if (terminalinput && terminaloutput) {
-        std::string hint = conversionhint(line, &haveunit, want.text, &wantunit);
-        if (!hint.empty())
-          out.screenonly().printf("%s\n", hint.c_str());
-      }
       releaseunit(&wantunit);
     }
     noterates(money);
@@ -311,8 +364,16 @@ void prepareargument(char *text) {
   }
   resetunit(&haveunit);
   resetunit(&wantunit);
-  if (evaluateinput(&haveunit, havetext, -1))
+  // A person at a terminal reads suggestions and hints on standard error.
+  bool people = stderrisatty();
+  outputsink aside{stderr, nullptr};
+  if (evaluateinput(&haveunit, havetext, -1)) {
+    if (people)
+      tellfailure(aside, havetext, wanttext, true, true);
     exit(1);
+  }
+  if (people)
+    tell(aside, readinghints(havetext));
   if (settings.run.conformable) {
     tryallunits(&haveunit, nullptr);
     exit(0);
@@ -325,11 +386,22 @@ void prepareargument(char *text) {
   if (replacealias(want))
     exit(1);
   wanttext = &want[0];
-  if (funcentry *fn = findfunction(wanttext))
+  if (funcentry *fn = findfunction(wanttext)) {
+    if (people)
+      tell(aside, conversionhints(havetext, &haveunit, wanttext, nullptr));
     exit(convertbyfunction(out, havetext, &haveunit, fn) ? 1 : 0);
+  }
   bool list = settings.display.unitlists && strchr(wanttext, ';');
-  if (list ? validateunitlist(wanttext, -1) : evaluateinput(&wantunit, wanttext, -1))
+  lastunknownname = nullptr;
+  if (list ? validateunitlist(wanttext, -1) : evaluateinput(&wantunit, wanttext, -1)) {
+    if (people && !list)
+      tellfailure(aside, wanttext, nullptr, true, true);
     exit(1);
+  }
+  if (people && !list) {
+    tell(aside, readinghints(wanttext));
+    tell(aside, conversionhints(havetext, &haveunit, wanttext, &wantunit));
+  }
   bool islist = strchr(wanttext, ';');
   bool money = involvescurrency(&haveunit) || (!islist && involvescurrency(&wantunit));
   int failed = islist ? convertunitlist(out, havetext, &haveunit, wanttext)
@@ -351,6 +423,21 @@ int main(int argc, char **argv) {
     exit(1);  // said already
   getdatadir();
   setuplocale();
+  if (stderrisatty()) {
+    const char *variable = nullptr;
+    std::string missing = uninstalledlocale(&variable);
+    if (!missing.empty()) {
+      // en_GB.UTF-8: the language and country, then the code set.
+      std::string base = missing.substr(0, missing.find('.'));
+      size_t dot = missing.find('.');
+      std::string codeset = dot == std::string::npos ? "UTF-8" : missing.substr(dot + 1);
+      fprintf(stderr,
+              "%s: the locale %s named by %s is not installed, so the measures are those of "
+              "en_US and UTF-8 is off; install it with 'localedef -i %s -f %s %s' or the "
+              "system's locales package\n",
+              progname, missing.c_str(), variable, base.c_str(), codeset.c_str(), missing.c_str());
+    }
+  }
   homedir = findhome(&homeerror);
   personalname = "unitdef.units";
   // An empty PAGER names no program: the default pager stands in.
@@ -411,7 +498,22 @@ int main(int argc, char **argv) {
   int units = 0;
   int prefixes = 0;
   int functions = 0;
-  if (readdatabase(unitsfiles, &units, &prefixes, &functions))
+  // On the command line the data files' messages (an unknown unit system
+  // given with -u, say) are not shown; a person at a terminal reads them
+  // on standard error.
+  bool messagesaside = !interactive && settings.run.units && settings.run.quiet &&
+                       !settings.run.listunits && stderrisatty();
+  int savedstdout = -1;
+  if (messagesaside) {
+    settings.run.quiet = 0;
+    savedstdout = stdouttostderr();
+  }
+  int unreadable = readdatabase(unitsfiles, &units, &prefixes, &functions);
+  if (messagesaside) {
+    restorestdout(savedstdout);
+    settings.run.quiet = 1;
+  }
+  if (unreadable)
     exit(1);  // a file that cannot be read, or memory exhausted: said already
   setprompts(&prompts);
 
@@ -420,7 +522,8 @@ int main(int argc, char **argv) {
     exit(0);
   }
   if (!settings.run.quiet)
-    printf("%d units, %d prefixes, %d nonlinear units\n\n", units, prefixes, functions);
+    printf("%d units, %d prefixes, %d nonlinear units%s\n\n", units, prefixes, functions,
+           interactive && stdinisatty() && stdoutisatty() ? "; type help for help" : "");
   if (settings.run.check) {
     outputsink screen{stdout, nullptr};  // the check is never logged
     checkunits(screen, settings.run.check == 2 || settings.display.verbose == 2);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <getopt.h>
 #include <unistd.h>
@@ -206,6 +207,28 @@ static void exportunitsystem(const char *name) {
   exported = text;
 }
 
+// At a terminal, after an unknown option: when an argument is a negative
+// quantity ("-40 degF"), how to give it.
+static void negativehint(int argc, char **argv) {
+  if (!stderrisatty())
+    return;
+  for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "--"))
+      return;
+    if (argv[i][0] != '-' || !strchr("0123456789.", argv[i][1]) || !argv[i][1])
+      continue;
+    std::string words;
+    for (int k = i; k < argc; k++) {
+      std::string word = argv[k];
+      bool plain = word.find_first_of(" '\"\\$`*?;&|<>()[]{}#~!") == std::string::npos;
+      words += " " + (plain ? word : "'" + word + "'");
+    }
+    fprintf(stderr, "Hint: a quantity that begins with - comes after --, as in %s --%s\n",
+            progname, words.c_str());
+    return;
+  }
+}
+
 int processargs(int argc, char **argv, char **havetext, char **wanttext) {
   const char *digitstext = nullptr;
   int wantreport = 0;
@@ -292,6 +315,7 @@ int processargs(int argc, char **argv, char **havetext, char **wanttext) {
         wantreport = 1;
         break;
       default:  // getopt's own complaints, and -8
+        negativehint(argc, argv);
         usageerror();
     }
   }

@@ -88,12 +88,23 @@ int stdoutisatty() {
   return isatty(STDOUT_FILENO);
 }
 
+int stderrisatty() {
+  return isatty(STDERR_FILENO);
+}
+
 int consolerows() {
   struct winsize size;
   if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
       size.ws_row == 0)
     return DEFAULTROWS;
   return size.ws_row;
+}
+
+int consolecolumns() {
+  struct winsize size;
+  if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0)
+    return 0;
+  return size.ws_col;
 }
 
 int setuputf8locale() {
@@ -103,6 +114,39 @@ int setuputf8locale() {
 
 const char *currentlocalename() {
   return setlocale(LC_CTYPE, nullptr);
+}
+
+std::string uninstalledlocale(const char **variable) {
+  for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char *value = getenv(name);
+    if (!value || !*value)
+      continue;
+    *variable = name;
+    const char *current = setlocale(LC_CTYPE, nullptr);
+    bool plain = !strcmp(value, "C") || !strcmp(value, "POSIX");
+    if (!plain && current && (!strcmp(current, "C") || !strcmp(current, "POSIX")))
+      return value;
+    return {};
+  }
+  return {};
+}
+
+int stdouttostderr() {
+  fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  if (saved >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    close(saved);
+    return -1;
+  }
+  return saved;
+}
+
+void restorestdout(int saved) {
+  if (saved < 0)
+    return;
+  fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
 }
 
 // The pager runs as "/bin/sh -c '<pager> "$@"' sh +N file", so the user's

@@ -29,12 +29,27 @@ void ensurestandardstreams();
 // buffer and nothing is ready on the descriptor.
 bool stdinwouldblock();
 
-// 1 when standard input, or standard output, is a terminal.
+// 1 when standard input, standard output, or standard error is a terminal.
 int stdinisatty();
 int stdoutisatty();
+int stderrisatty();
 
 // Visible rows of the terminal on standard output, or 20 when unknown.
 int consolerows();
+
+// After the locale is set from the environment: the locale that LC_ALL,
+// LC_CTYPE or LANG names (the first that is set) when the C library does
+// not have it, with the variable's name in *variable; "" otherwise.
+std::string uninstalledlocale(const char **variable);
+
+// Points standard output at standard error until restorestdout(saved)
+// with the value returned; -1 when that cannot be done.
+int stdouttostderr();
+void restorestdout(int saved);
+
+// Columns of the terminal on standard output, or 0 when it is none or
+// they are unknown.
+int consolecolumns();
 
 // Decides UTF-8 mode: sets the character-type locale from the environment
 // and reports whether its code set is UTF-8.

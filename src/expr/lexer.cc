@@ -347,3 +347,48 @@ void normalizeoperators(char *text) {
     *out = 0;
   }
 }
+
+std::vector<lexeme> scanlexemes(std::string_view text) {
+  std::vector<lexeme> out;
+  std::string copy(text);  // strtod needs the end of the number marked
+  const char *begin = copy.c_str();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    char c = text[pos];
+    if (c == ' ') {
+      pos++;
+      continue;
+    }
+    if (c == '*' && pos + 1 < text.size() && text[pos + 1] == '*') {
+      out.push_back({LEXEME_OPERATOR, pos, 2});
+      pos += 2;
+      continue;
+    }
+    if (strchr("/|+(),^~-*", c)) {
+      out.push_back({LEXEME_OPERATOR, pos, 1});
+      pos++;
+      continue;
+    }
+    if (isnumberchar(c)) {
+      char *end;
+      int saved = errno;
+      strtod(begin + pos, &end);
+      errno = saved;
+      if (end > begin + pos) {
+        size_t len = static_cast<size_t>(end - (begin + pos));
+        out.push_back({LEXEME_NUMBER, pos, len});
+        pos += len;
+        continue;
+      }
+    }
+    size_t len = strcspn(begin + pos, DELIMITERS);
+    if (len == 0) {
+      out.push_back({LEXEME_OTHER, pos, 1});
+      pos++;
+      continue;
+    }
+    out.push_back({LEXEME_NAME, pos, len});
+    pos += len;
+  }
+  return out;
+}

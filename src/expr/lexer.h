@@ -2,6 +2,10 @@
 // operator characters to ASCII.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
 #include "expr/grammar.h"
 
 struct builtinfunc;
@@ -58,3 +62,22 @@ int yylex(parsestate *state, tokenvalue *value);
 
 // Rewrites typographic operator and space characters to ASCII in place.
 void normalizeoperators(char *text);
+
+// One piece of a typed text as the lexer would cut it, for the helpers that
+// read what was typed (hints, completion): its kind and its bytes.
+enum lexemekind {
+  LEXEME_NUMBER,    // what strtod reads from a digit or '.'
+  LEXEME_NAME,      // a run of bytes up to a delimiter
+  LEXEME_OPERATOR,  // one of "/|+(),^~-*" or "**"
+  LEXEME_OTHER,     // a delimiter that is no operator (';', a tab)
+};
+
+struct lexeme {
+  lexemekind kind;
+  size_t start;
+  size_t length;
+};
+
+// The pieces of text, blanks left out.  No side effects: names are not
+// looked up and '_' is a name like any other.
+std::vector<lexeme> scanlexemes(std::string_view text);

@@ -204,3 +204,32 @@ TEST(normalizeoperators, typographiccharacters) {
 }
 
 }  // namespace
+
+// The pieces a helper reads from a typed line, with their byte spans.
+TEST(scanlexemes, kindsandspans) {
+  static const struct {
+    const char *text;
+    const char *pieces;  // kind letter and text of each, blank-separated
+  } cases[] = {
+      {"1/2 cup", "N1 O/ N2 Wcup"},
+      {"-40 degF", "O- N40 WdegF"},
+      {"3 ft -> cm", "N3 Wft O- W> Wcm"},
+      {"m**2^3", "Wm O** N2 O^ N3"},
+      {"1.5e3 kg;g", "N1.5e3 Wkg X; Wg"},
+      {"5'10\"", "N5 W'10\""},
+      {"_ + tempF(3)", "W_ O+ WtempF O( N3 O)"},
+      {"  ", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    std::string got;
+    for (const lexeme &l : scanlexemes(text)) {
+      if (!got.empty())
+        got += ' ';
+      got += "NWOX"[l.kind];
+      got += text.substr(l.start, l.length);
+    }
+    EXPECT_EQ(c.pieces, got);
+  }
+}

@@ -1,7 +1,8 @@
 #!/bin/sh
 # session.sh: drives the program at a real terminal inside tmux: history
-# recall with Up, Tab completion, the suggestion after an unknown name, the
-# hint after "1/2 cup", Ctrl-C on a half-typed line, and the history file.
+# recall with Up (each prompt its own lines first), Tab completion, the
+# suggestion after an unknown name, the hint after "1/2 cup", Ctrl-C on a
+# half-typed line and at the want prompt, and the history file.
 # Usage: session.sh PROGRAM.  Exits 77 (skipped) when tmux is missing.
 
 prog=$1
@@ -74,18 +75,20 @@ tmux -L "$socket" -f /dev/null new-session -d -s session -x 132 -y 60 \
 
 waitfor '[ "$(lastline)" = "You have:" ]' "the first prompt"
 
-# A conversion, then Up Up recalls its "You have" line.
+# A conversion, then Up recalls its "You have" line: each prompt recalls
+# its own lines first.
 keys -l '3 ft'
 keys Enter
 waitfor 'has "You want:"' "the want prompt"
 keys -l 'cm'
 keys Enter
 waitfor 'has "* 91.44"' "the conversion of 3 ft"
-keys Up Up
-waitfor '[ "$(lastline)" = "You have: 3 ft" ]' "3 ft recalled by Up Up"
+keys Up
+waitfor '[ "$(lastline)" = "You have: 3 ft" ]' "3 ft recalled by Up"
 keys Enter
 waitfor '[ "$(lastline)" = "You want:" ]' "the want prompt after the recalled line"
-keys -l 'cm'
+keys Up
+waitfor '[ "$(lastline)" = "You want: cm" ]' "cm recalled by Up at the want prompt"
 keys Enter
 waitfor '[ "$(count "* 91.44")" -eq 2 ]' "the recalled conversion"
 
@@ -114,6 +117,13 @@ keys -l 'ml'
 keys Enter
 waitfor 'has "reciprocal conversion" && printf "%s\n" "$text" | grep "^Hint:" | grep -q -F "1|2 cup"' \
   "the hint after 1/2 cup"
+
+# Ctrl-C at the want prompt goes back to the first prompt.
+keys -l '4 ft'
+keys Enter
+waitfor '[ "$(lastline)" = "You want:" ]' "the want prompt after 4 ft"
+keys C-c
+waitfor '[ "$(lastline)" = "You have:" ]' "the first prompt after Ctrl-C at the want prompt"
 
 # Ctrl-C throws away a half-typed line and the session goes on.
 waitfor '[ "$(lastline)" = "You have:" ]' "the prompt after the hint"

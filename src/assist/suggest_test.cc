@@ -1,6 +1,6 @@
 // suggest_test.cc: the known names offered for an unknown one, over the
 // names of terminal.units.
-#include "search/suggest.h"
+#include "assist/suggest.h"
 
 #include <gtest/gtest.h>
 

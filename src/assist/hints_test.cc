@@ -1,6 +1,6 @@
 // hints_test.cc: the hints for a fraction read as a reciprocal, a
 // temperature difference taken for a reading and a product meant as a sum.
-#include "output/hints.h"
+#include "assist/hints.h"
 
 #include <gtest/gtest.h>
 

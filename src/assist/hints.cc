@@ -1,6 +1,6 @@
 // hints.cc: recognising the traps of a conversion from the typed texts and
 // the values they reduce to.
-#include "output/hints.h"
+#include "assist/hints.h"
 
 #include <cstring>
 #include <string_view>
@@ -9,65 +9,55 @@
 #include "algebra/reduce.h"
 #include "algebra/tables.h"
 #include "expr/grammar.h"
+#include "expr/lexer.h"
 
 namespace {
-
-// The bytes that end a name, as the lexer splits them.
-const char *const NAMEENDS = ",~;+-*/|^() \t\n";
 
 // The primitive unit that every temperature difference reduces to.
 const char *const KELVIN = "K";
 
-bool isdigitbyte(char c) {
-  return c >= '0' && c <= '9';
-}
+// The lexemes of a typed text, read front to back.
+struct reader {
+  std::string_view text;
+  std::vector<lexeme> pieces;
+  size_t next = 0;
 
-void skipblanks(std::string_view text, size_t *pos) {
-  while (*pos < text.size() && (text[*pos] == ' ' || text[*pos] == '\t'))
-    (*pos)++;
-}
+  explicit reader(std::string_view typed) : text(typed), pieces(scanlexemes(typed)) {}
 
-// An unsigned decimal number at *pos, with an optional exponent; advances
-// past it and returns its text, or "" when there is none.
-std::string_view scannumber(std::string_view text, size_t *pos) {
-  size_t start = *pos;
-  size_t p = start;
-  size_t digits = 0;
-  while (p < text.size() && isdigitbyte(text[p])) {
-    p++;
-    digits++;
+  bool done() const { return next >= pieces.size(); }
+  std::string_view textof(const lexeme &l) const { return text.substr(l.start, l.length); }
+
+  // The next lexeme when it has the kind (and, when given, the text);
+  // advances past it.  "" when it does not.
+  std::string_view take(lexemekind kind, std::string_view want = {}) {
+    if (done() || pieces[next].kind != kind)
+      return {};
+    std::string_view t = textof(pieces[next]);
+    if (!want.empty() && t != want)
+      return {};
+    next++;
+    return t;
   }
-  if (p < text.size() && text[p] == '.')
-    for (p++; p < text.size() && isdigitbyte(text[p]); p++)
-      digits++;
-  if (digits == 0)
-    return {};
-  if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
-    size_t q = p + 1;
-    if (q < text.size() && (text[q] == '+' || text[q] == '-'))
-      q++;
-    if (q < text.size() && isdigitbyte(text[q])) {
-      while (q < text.size() && isdigitbyte(text[q]))
-        q++;
-      p = q;
-    }
-  }
-  *pos = p;
-  return text.substr(start, p - start);
-}
 
-// A name at *pos (it cannot begin with a digit or '.'); advances past it and
-// returns it, or "" when there is none.
-std::string_view scanname(std::string_view text, size_t *pos) {
-  size_t start = *pos;
-  if (start >= text.size() || isdigitbyte(text[start]) || text[start] == '.')
-    return {};
-  size_t p = start;
-  while (p < text.size() && !strchr(NAMEENDS, text[p]))
-    p++;
-  *pos = p;
-  return text.substr(start, p - start);
-}
+  // A decimal number: digits with an optional fraction and exponent, as
+  // people write them (no hexadecimal).
+  std::string_view takenumber() {
+    if (done() || pieces[next].kind != LEXEME_NUMBER ||
+        textof(pieces[next]).find_first_of("xXpP") != std::string_view::npos)
+      return {};
+    return take(LEXEME_NUMBER);
+  }
+
+  // The text from the next lexeme to the end, without trailing blanks.
+  std::string_view rest() const {
+    if (done())
+      return {};
+    std::string_view r = text.substr(pieces[next].start);
+    while (!r.empty() && (r.back() == ' ' || r.back() == '\t'))
+      r.remove_suffix(1);
+    return r;
+  }
+};
 
 // The units of 1/u: its products swapped (conformability ignores the factor).
 unitvalue reciprocalof(const unitvalue *u) {
@@ -103,8 +93,9 @@ std::string readingfunction(std::string_view name) {
   return findfunction(fn) ? fn : std::string();
 }
 
-// The normalized value of a unit name; false when it does not parse.
-bool evaluatename(std::string_view name, unitvalue *u) {
+}  // namespace
+
+bool evaluatequietly(std::string_view name, unitvalue *u) {
   std::string text(name);
   if (parseexpression(u, text.c_str(), nullptr, nullptr) || normalizeunit(u)) {
     releaseunit(u);
@@ -113,28 +104,22 @@ bool evaluatename(std::string_view name, unitvalue *u) {
   return true;
 }
 
-}  // namespace
-
 std::string reciprocalhint(const char *havetext, const unitvalue *have, const unitvalue *want) {
-  std::string_view text = havetext;
-  size_t pos = 0;
-  skipblanks(text, &pos);
-  std::string_view top = scannumber(text, &pos);
-  skipblanks(text, &pos);
-  if (top.empty() || pos >= text.size() || text[pos] != '/')
+  reader in(havetext);
+  std::string_view top = in.takenumber();
+  if (top.empty() || in.take(LEXEME_OPERATOR, "/").empty())
     return {};
-  pos++;
-  skipblanks(text, &pos);
-  std::string_view bottom = scannumber(text, &pos);
-  skipblanks(text, &pos);
-  std::string_view rest = text.substr(pos);
-  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
-    rest.remove_suffix(1);
+  std::string_view bottom = in.takenumber();
+  std::string_view rest = in.rest();
   // Only names and powers bind tighter than '/': anything else would make
   // the reading below wrong.
-  if (bottom.empty() || rest.empty() || rest.find_first_of("+-*/|()~;,") != std::string_view::npos ||
-      isdigitbyte(rest[0]) || rest[0] == '.')
+  if (bottom.empty() || in.done() || in.pieces[in.next].kind != LEXEME_NAME)
     return {};
+  for (size_t i = in.next; i < in.pieces.size(); i++) {
+    const lexeme &l = in.pieces[i];
+    if (l.kind == LEXEME_OTHER || (l.kind == LEXEME_OPERATOR && in.textof(l) != "^"))
+      return {};
+  }
   unitvalue reciprocal = reciprocalof(have);
   if (conformable(have, want) || !conformable(&reciprocal, want))
     return {};
@@ -149,26 +134,22 @@ std::string temperaturehint(const char *havetext, const unitvalue *have, const c
                             const unitvalue *want) {
   if (!iskelvin(have) || !iskelvin(want))
     return {};
-  std::string_view text = havetext;
-  size_t pos = 0;
-  skipblanks(text, &pos);
-  size_t signstart = pos;
-  if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
-    pos++;
-  if (scannumber(text, &pos).empty())
+  reader in(havetext);
+  std::string_view sign = in.take(LEXEME_OPERATOR, "-");
+  if (sign.empty())
+    sign = in.take(LEXEME_OPERATOR, "+");
+  std::string_view digits = in.takenumber();
+  if (digits.empty() || (!sign.empty() && in.pieces[0].start + 1 != in.pieces[1].start))
     return {};
-  std::string_view number = text.substr(signstart, pos - signstart);
-  skipblanks(text, &pos);
-  std::string_view havename = scanname(text, &pos);
-  skipblanks(text, &pos);
-  if (havename.empty() || pos != text.size())
+  std::string_view number = in.text.substr(in.pieces[0].start,
+                                           in.pieces[in.next - 1].start + digits.size() -
+                                               in.pieces[0].start);
+  std::string_view havename = in.take(LEXEME_NAME);
+  if (havename.empty() || !in.done())
     return {};
-  std::string_view wtext = wanttext;
-  pos = 0;
-  skipblanks(wtext, &pos);
-  std::string_view wantname = scanname(wtext, &pos);
-  skipblanks(wtext, &pos);
-  if (pos != wtext.size())
+  reader wantin(wanttext);
+  std::string_view wantname = wantin.take(LEXEME_NAME);
+  if (!wantin.done())
     wantname = {};
   std::string from = readingfunction(havename);
   std::string to = wantname.empty() ? std::string() : readingfunction(wantname);
@@ -186,19 +167,15 @@ std::string temperaturehint(const char *havetext, const unitvalue *have, const c
 std::string sumhint(const char *havetext, const unitvalue *have, const unitvalue *want) {
   if (conformable(have, want))
     return {};
-  std::string_view text = havetext;
+  reader in(havetext);
   std::vector<std::string> terms;
-  size_t pos = 0;
-  skipblanks(text, &pos);
-  while (pos < text.size()) {
-    std::string_view number = scannumber(text, &pos);
-    skipblanks(text, &pos);
-    std::string_view name = scanname(text, &pos);
-    skipblanks(text, &pos);
+  while (!in.done()) {
+    std::string_view number = in.takenumber();
+    std::string_view name = in.take(LEXEME_NAME);
     if (number.empty() || name.empty())
       return {};
     unitvalue unit;
-    if (!evaluatename(name, &unit))
+    if (!evaluatequietly(name, &unit))
       return {};
     bool fits = conformable(&unit, want);
     releaseunit(&unit);
@@ -211,7 +188,7 @@ std::string sumhint(const char *havetext, const unitvalue *have, const unitvalue
   std::string sum = terms[0];
   for (size_t i = 1; i < terms.size(); i++)
     sum += " + " + terms[i];
-  return "Hint: " + std::string(text) + " is a product; for the sum type " + sum;
+  return "Hint: " + std::string(havetext) + " is a product; for the sum type " + sum;
 }
 
 std::string conversionhint(const char *havetext, const unitvalue *have, const char *wanttext,

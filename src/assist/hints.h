@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "algebra/unitvalue.h"
 
@@ -25,6 +26,10 @@ std::string temperaturehint(const char *havetext, const unitvalue *have, const c
 // For two or more pairs of a number and a unit name ("5 ft 10 in") whose
 // product does not conform to want while each unit does: suggests the sum.
 std::string sumhint(const char *havetext, const unitvalue *have, const unitvalue *want);
+
+// The normalized value of text, parsed without a message; false (and u
+// released) when it does not parse or reduce.
+bool evaluatequietly(std::string_view text, unitvalue *u);
 
 // The first of the three hints that applies, or "".
 std::string conversionhint(const char *havetext, const unitvalue *have, const char *wanttext,

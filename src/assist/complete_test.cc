@@ -1,6 +1,6 @@
 // complete_test.cc: the completion candidates for a word at the prompts,
 // over the names of terminal.units.
-#include "search/complete.h"
+#include "assist/complete.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST_F(completion, namesofeverykind) {
   } cases[] = {
       // units, a prefix's own name, a function, a table, a unit list
       {"wo", {"wobble", "wombat", "wombatfoot"}},
-      {"glo", {"glomp", "gloria", "glorp", "glorpwa", "glorpy"}},
+      {"glo", {"glomp", "gloria", "glorpy"}},  // prefixes only when nothing else matches
       {"gli", {"glide", "glint"}},
       {"zip", {"zip"}},
       {"nosuchname", {}},
@@ -47,14 +47,54 @@ TEST_F(completion, unitsafterawholewordprefix) {
       {"glorpwo", {"glorpwobble", "glorpwombat", "glorpwombatfoot"}},
       // glorpwa- is the longer prefix of glorpwallaby, which then fails
       {"glorpw", {"glorpwa", "glorpwobble", "glorpwombat", "glorpwombatfoot"}},
-      // a prefix alone is not followed by every unit
-      {"glorp", {"glorp", "glorpwa", "glorpy"}},
+      // a prefix alone is not followed by every unit, and a unit ranks
+      // before the prefixes
+      {"glorp", {"glorpy"}},
       // an abbreviation does not complete over the units
       {"glwo", {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(c.expected, completions(c.word, std::string(c.word).size()));
+  }
+}
+
+// Plain names and everyday units after a prefix first; other prefixed
+// names and prefixes only when those are none; names beyond ASCII only for
+// a word that has such characters or when nothing else matches.
+TEST_F(completion, rankedcandidates) {
+  loadtestunits("ranking.units");
+  static const struct {
+    const char *word;
+    names expected;
+  } cases[] = {
+      {"vrokm", {"vrokmeter"}},  // not vrokmega, vrokmzork or vrokmzork²
+      {"vrokmz", {"vrokmzork"}},
+      {"vrokmzork²", {"vrokmzork²"}},
+      {"vrokme", {"vrokmeter"}},  // the unit before the longer prefix
+      {"mzo", {"mzork"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(c.expected, completions(c.word, std::string(c.word).size()));
+  }
+}
+
+TEST(completionstem, whattabputsin) {
+  static const struct {
+    names candidates;
+    const char *word;
+    const char *stem;
+  } cases[] = {
+      {{"kilometer", "kilometerperhour", "kilometers", "kilometreperhour"}, "kilom", "kilometer"},
+      {{"megabit", "megabyte"}, "megab", "megab"},  // one of two is no majority
+      {{"metre", "metric", "metricton"}, "me", "metr"},
+      {{"metre", "metric"}, "metr", "metr"},
+      {{"zap"}, "z", "zap"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(c.stem, completionstem(c.candidates, c.word));
   }
 }
 

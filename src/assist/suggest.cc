@@ -1,6 +1,6 @@
 // suggest.cc: names near an unknown one, by a bounded edit distance over the
 // unit, prefix, function and unit-list tables.
-#include "search/suggest.h"
+#include "assist/suggest.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -153,8 +153,7 @@ std::string folded(std::string_view text) {
 
 // Whether the lookup accepts text as a name of any kind.
 bool knownname(const std::string &text) {
-  std::string scratch;
-  return lookupunit(text, 1, scratch) || findfunction(text) || findunitlist(text);
+  return resolvename(text).found() || findfunction(text) || findunitlist(text);
 }
 
 }  // namespace
