@@ -313,7 +313,7 @@ struct trapname {
 
 const trapname TRAPNAMES[] = {
     {"Mph", false, "Hint: Mph is the megaphot; the mile per hour is mph"},
-    {"Mb", false, "Hint: Mb is the megabit; MB is the megabyte"},
+    {"Mb", false, "Hint: Mb is the megabarn, an area; Mbit is the megabit and MB the megabyte"},
     {"Mb", true, "Hint: Mb is unknown: Mbit is the megabit and MB the megabyte"},
     {"KB", true, "Hint: KB is unknown: kB is 1000 B and KiB 1024 B"},
     {"Kb", true, "Hint: Kb is unknown: kbit is 1000 bit and Kibit 1024 bit"},
