@@ -2,7 +2,7 @@
 # updater_test.sh: one group of checks of quorvex-update-currency, run on the
 # fixture documents in data/ and, for the http group, a loopback web server.
 # Usage: updater_test.sh GROUP UPDATER QUORVEX DEFINITIONS FIXTURES [PYTHON]
-# GROUP is write, replace, reject, show or http.  Exit 0 when every check
+# GROUP is write, codes, replace, reject, show or http.  Exit 0 when every check
 # passes, 77 when the group cannot run here, 1 otherwise.
 set -u
 group=$1 updater=$2 quorvex=$3 definitions=$4 fixtures=$5 python=${6:-}
@@ -70,6 +70,13 @@ install_a() {
   cp "$out" "$work/previous"
 }
 
+# attributes N FILE: the rate document FILE with N more attributes, all
+# named differently, on its line 9 (the USD Cube of the fixtures).
+attributes() {
+  awk -v n="$1" 'NR == 9 { sub(/^[\t ]*<Cube/, ""); printf "\t\t\t<Cube"
+                           for (i = 0; i < n; i++) printf " a%d=\"\"", i } { print }' "$2"
+}
+
 # check_unchanged WHAT: a failed run left $out as install_a wrote it.
 check_unchanged() {
   if ! cmp -s "$out" "$work/previous"; then
@@ -134,6 +141,32 @@ write)
   fi
   ;;
 
+codes)
+  # Three capitals that ISO 4217 does not list are unit names, not money:
+  # they are left out, and said to be.
+  sed "9s#^#<Cube currency='BTU' rate='2'/><Cube currency='PSI' rate='3'/>#
+       10s#^#<Cube currency='MPH' rate='4'/><Cube currency='KWH' rate='5'/>#" \
+    "$fixtures/rates-a.xml" >"$work/units.xml"
+  run "$updater" --input "$work/units.xml" --output "$out"
+  if [ "$status" != 0 ] || [ "$(cat "$work/stdout")" != "Rates of 2024-05-10: 30 currencies against the euro, written to $out" ]; then
+    fail "unit names as codes: status $status, printed '$(cat "$work/stdout")'"
+  fi
+  if [ "$(cat "$work/stderr")" != "quorvex-update-currency: skipped BTU, PSI, MPH, KWH in $work/units.xml: not ISO 4217 currency codes" ]; then
+    fail "unit names as codes: stderr '$(cat "$work/stderr")'"
+  fi
+  if grep -q '^BTU\|^PSI\|^MPH\|^KWH' "$out"; then
+    fail "a unit name became a currency"
+  fi
+  convert "BTU stays energy" "$tab* 1055.0559" BTU J
+  convert "PSI stays pressure" "$tab* 6894.7573" PSI Pa
+  convert "the rates still count" "$tab* 92.824654" '100 USD' EUR
+
+  # A start tag may carry exactly as many attributes as the bound.
+  attributes 62 "$fixtures/rates-a.xml" >"$work/bound.xml"
+  run "$updater" --input "$work/bound.xml" --output "$out"
+  check_run "attributes at the bound" 0 "Rates of 2024-05-10: 30 currencies against the euro, written to $out"
+  ;;
+
 replace)
   install_a
   run "$updater" --input "$fixtures/rates-b.xml" --output "$out"
@@ -169,6 +202,7 @@ reject)
     cat "$a"
     head -c 1100000 /dev/zero | tr '\0' ' '
   }
+
   # Each case: a name, the shell command that makes $bad from $a, and the
   # text the message must contain.
   while IFS='|' read -r name make message; do
@@ -198,6 +232,9 @@ a lower-case code|sed "s/'USD'/'usd'/" "$a"|line 9: the currency code 'usd' is n
 a four-letter code|sed "s/'USD'/'USDX'/" "$a"|the currency code 'USDX' is not three upper-case letters
 a rate without its code|sed "s/currency='USD' //" "$a"|line 9: a Cube inside the dated Cube needs both a currency and a rate attribute
 a code twice|sed "s/'JPY'/'USD'/" "$a"|line 10: a second rate for USD
+an attribute twice|sed "s/rate='1.0773'/rate='1.0773' rate='2'/" "$a"|line 9: the attribute rate appears twice
+an attribute over the bound|attributes 63 "$a"|line 9: more than 64 attributes in the start tag <Cube>
+a hundred thousand attributes|attributes 100000 "$a"|line 9: more than 64 attributes in the start tag <Cube>
 a rate for the euro|sed "s/'USD'/'EUR'/" "$a"|line 9: a rate for EUR, the euro itself
 too few rates|sed '28,38d' "$a"|only 19 rates where at least 20 are expected
 a bad reference|sed 's/Reference rates/Reference \& rates/' "$a"|line 3: a '&' that starts no valid reference
