@@ -256,10 +256,12 @@ EOF
   check_err "no curl" "the program curl is not installed"
   check_unchanged "no curl"
 
-  run "$updater" --url file:///etc/hostname --output "$out"
-  check_run "a file address" 1 ""
-  check_err "a file address" "does not start with http:// or https://"
-  check_unchanged "a file address"
+  for address in file:///etc/hostname ftp://127.0.0.1:9/rates.xml 127.0.0.1:9/rates.xml; do
+    run "$updater" --url "$address" --output "$out"
+    check_run "the address $address" 1 ""
+    check_err "the address $address" "the address $address does not start with http:// or https://"
+    check_unchanged "the address $address"
+  done
 
   # A directory that cannot be written keeps its old file.  Root writes
   # anywhere, so as root the case runs as nobody if setpriv allows.
@@ -398,6 +400,37 @@ http)
 
   run "$updater" --url "$base/rates-b.xml" --output "$out"
   check_run "a second download" 0 "Rates of 2025-01-31: 29 currencies against the euro, written to $out"
+
+  # The user's curl configuration is not read: this one would send the
+  # document to another file and fetch a second address besides.
+  printf 'output = "%s"\nurl = "%s"\n' "$work/redirected.xml" "$base/rates-b.xml" >"$work/home/.curlrc"
+  run "$updater" --url "$base/rates-a.xml" --output "$out"
+  check_run "a .curlrc" 0 "Rates of 2024-05-10: 30 currencies against the euro, written to $out"
+  if [ -e "$work/redirected.xml" ]; then
+    fail "a .curlrc: curl followed it and wrote $work/redirected.xml"
+  fi
+  rm "$work/home/.curlrc"
+
+  # Braces and brackets are part of the address, not a pattern of several.
+  cp "$fixtures/rates-b.xml" "$work/www/rates-{a,b}.xml"
+  cp "$fixtures/rates-b.xml" "$work/www/rates-[1-2].xml"
+  for name in 'rates-{a,b}.xml' 'rates-[1-2].xml'; do
+    run "$updater" --url "$base/$name" --output "$out"
+    check_run "the address $name" 0 "Rates of 2025-01-31: 29 currencies against the euro, written to $out"
+  done
+
+  # Redirects are followed to http addresses only.
+  echo "$base/rates-a.xml" >"$work/www/moved.xml.redirect"
+  run "$updater" --url "$base/moved.xml" --output "$out"
+  check_run "a redirect" 0 "Rates of 2024-05-10: 30 currencies against the euro, written to $out"
+  cp "$out" "$work/previous"
+  for target in "file://$work/www/rates-b.xml" "ftp://127.0.0.1:9/rates-b.xml"; do
+    echo "$target" >"$work/www/elsewhere.xml.redirect"
+    run "$updater" --url "$base/elsewhere.xml" --output "$out"
+    check_run "a redirect to $target" 1 ""
+    check_err "a redirect to $target" "cannot download $base/elsewhere.xml: curl failed with exit status 1; $out is unchanged"
+    check_unchanged "a redirect to $target"
+  done
   ;;
 
 *)
