@@ -2,7 +2,7 @@
 # updater_test.sh: one group of checks of quorvex-update-currency, run on the
 # fixture documents in data/ and, for the http group, a loopback web server.
 # Usage: updater_test.sh GROUP UPDATER QUORVEX DEFINITIONS FIXTURES [PYTHON]
-# GROUP is write, codes, replace, reject, show or http.  Exit 0 when every check
+# GROUP is write, codes, replace, reject, show, interrupt or http.  Exit 0 when every check
 # passes, 77 when the group cannot run here, 1 otherwise.
 set -u
 group=$1 updater=$2 quorvex=$3 definitions=$4 fixtures=$5 python=${6:-}
@@ -192,6 +192,16 @@ replace)
     fail "writing through a link did not replace the file it points to"
   fi
   check_dir "through a link" "$work/real" currency.units
+
+  # The replaced file's mode is kept, whatever the umask would give.
+  for mode in 600 640 444; do
+    chmod "$mode" "$out"
+    (umask 022 && run "$updater" --input "$fixtures/rates-a.xml" --output "$out")
+    got=$(stat -c %a "$out")
+    if [ "$got" != "$mode" ]; then
+      fail "a file of mode $mode came back as $got"
+    fi
+  done
   ;;
 
 reject)
@@ -295,6 +305,14 @@ EOF
   check_run "a file in the way" 1 ""
   check_err "a file in the way" "cannot use $work/plainfile as a directory: it is not one"
 
+  # A write that fails (here beyond the file size limit) leaves no
+  # temporary file, and the old file stays.
+  (ulimit -f 1 && run "$updater" --input "$fixtures/rates-b.xml" --output "$out" && exit "$status")
+  status=$?
+  check_run "beyond the file size limit" 1 ""
+  check_err "beyond the file size limit" "File too large; $out is unchanged"
+  check_unchanged "beyond the file size limit"
+
   # The output is a directory: the rename fails and the temporary goes.
   mkdir -p "$work/dirout/currency.units/inside"
   run "$updater" --input "$fixtures/rates-a.xml" --output "$work/dirout/currency.units"
@@ -353,6 +371,16 @@ show)
   status=$?
   check_run "no HOME" 1 ""
   check_err "no HOME" "give one with --output"
+  ;;
+
+interrupt)
+  if [ -z "$python" ] || ! "$python" -c '' 2>/dev/null; then
+    echo "SKIP: python3 is not available to stop the updater in the middle"
+    exit 77
+  fi
+  install_a
+  "$python" "$(dirname "$0")/interrupt.py" "$updater" "$fixtures/rates-a.xml" "$work/out" ||
+    fail "an updater ended by a signal left its temporary file or a changed file"
   ;;
 
 http)
