@@ -35,51 +35,49 @@ check_log "a FIFO" "$work/fifo.log"
 if [ -z "$python" ] || ! "$python" -c '' 2>/dev/null; then
   echo "python3 is not available: the socket cases are not run"
 else
-  # Standard error is one end of a socket pair; the log goes to /dev/stderr.
-  "$python" - "$program" "$data" "$work/pair.log" <<'PY'
-import socket, subprocess, sys
-program, data, logname = sys.argv[1:4]
-mine, theirs = socket.socketpair()
-run = subprocess.run([program, "-q", "-f", data, "-L", "/dev/stderr"], input=b"3 ft\ncm\n",
-                     stdout=subprocess.DEVNULL, stderr=theirs, timeout=10)
-theirs.close()
-received = b""
-while True:
-    chunk = mine.recv(65536)
-    if not chunk:
-        break
-    received += chunk
-open(logname, "wb").write(received)
-sys.exit(run.returncode)
-PY
-  status=$?
-  [ "$status" = 0 ] || fail "standard error a socket: status $status"
-  check_log "standard error a socket" "$work/pair.log"
+  # Standard error one end of a socket pair, with the log to /dev/stderr,
+  # and a listening Unix stream socket named by -L, which is connected to.
+  "$python" - "$program" "$data" "$work" <<'PY'
+import os, socket, subprocess, sys
+program, data, work = sys.argv[1:4]
+command = [program, "-q", "-f", data, "-L"]
 
-  # A listening Unix stream socket named by -L is connected to.
-  "$python" - "$program" "$data" "$work/listen.sock" "$work/listen.log" <<'PY'
-import socket, subprocess, sys
-program, data, path, logname = sys.argv[1:5]
+def receive(connection, logname):
+    received = b""
+    while True:
+        chunk = connection.recv(65536)
+        if not chunk:
+            break
+        received += chunk
+    open(os.path.join(work, logname), "wb").write(received)
+
+mine, theirs = socket.socketpair()
+child = subprocess.Popen(command + ["/dev/stderr"], stdin=subprocess.PIPE,
+                         stdout=subprocess.DEVNULL, stderr=theirs)
+theirs.close()
+child.communicate(b"3 ft\ncm\n", timeout=10)
+receive(mine, "pair.log")
+statuses = [child.returncode]
+
 server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-server.bind(path)
+server.bind(os.path.join(work, "listen.sock"))
 server.listen(1)
-child = subprocess.Popen([program, "-q", "-f", data, "-L", path], stdin=subprocess.PIPE,
-                         stdout=subprocess.DEVNULL)
 server.settimeout(10)
-connection, _ = server.accept()
-child.stdin.write(b"3 ft\ncm\n")
-child.stdin.close()
-received = b""
-while True:
-    chunk = connection.recv(65536)
-    if not chunk:
-        break
-    received += chunk
-open(logname, "wb").write(received)
-sys.exit(child.wait(timeout=10))
+child = subprocess.Popen(command + [os.path.join(work, "listen.sock")], stdin=subprocess.PIPE,
+                         stdout=subprocess.DEVNULL)
+try:
+    connection, _ = server.accept()
+    child.stdin.write(b"3 ft\ncm\n")
+    child.stdin.close()
+    receive(connection, "listen.log")
+except OSError:
+    pass
+statuses.append(child.wait(timeout=10))
+sys.exit(0 if statuses == [0, 0] else 1)
 PY
   status=$?
-  [ "$status" = 0 ] || fail "a listening socket: status $status"
+  [ "$status" = 0 ] || fail "a socket: a run ended with a failure"
+  check_log "standard error a socket" "$work/pair.log"
   check_log "a listening socket" "$work/listen.log"
 fi
 
