@@ -13,7 +13,6 @@ char *unitsfiles[MAXUNITSFILES + 2];
 
 #include "common/alloc.h"
 #include "database/reader.h"
-#include "env/discovery.h"
 #include "env/platform.h"
 #include "env/textwidth.h"
 
@@ -134,7 +133,7 @@ void openlog() {
     printmessage(stderr, "Log file '%s' ignored in non-interactive mode.\n", settings.run.log);
     return;
   }
-  logfile = opennotdir(settings.run.log, "a");
+  logfile = openforappend(settings.run.log);
   if (!logfile) {
     int saved = errno;
     printmessage(stderr, "%s: cannot write to log file '%s'.  %s\n", progname, settings.run.log,

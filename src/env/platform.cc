@@ -10,13 +10,16 @@
 #include <cstring>
 #include <string>
 
+#include <dirent.h>
 #include <langinfo.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +64,74 @@ filekind kindoffile(const char *path) {
 int pathexists(const char *path) {
   struct stat info;
   return stat(path, &info) == 0;
+}
+
+// The socket with the identity of info when this process has it open:
+// a new descriptor for it, or -1.
+static int duplicateopensocket(const struct stat &info) {
+  DIR *fds = opendir("/proc/self/fd");
+  if (!fds)
+    return -1;
+  int found = -1;
+  int listing = dirfd(fds);
+  while (struct dirent *entry = readdir(fds)) {
+    char *end;
+    long fd = strtol(entry->d_name, &end, 10);
+    struct stat open;
+    if (*end || end == entry->d_name || fd == listing || fstat(static_cast<int>(fd), &open) != 0)
+      continue;
+    if (S_ISSOCK(open.st_mode) && open.st_dev == info.st_dev && open.st_ino == info.st_ino) {
+      found = fcntl(static_cast<int>(fd), F_DUPFD_CLOEXEC, 3);
+      break;
+    }
+  }
+  closedir(fds);
+  return found;
+}
+
+static int connectsocket(const char *path) {
+  struct sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (strlen(path) >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  strcpy(address.sun_path, path);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0)
+    return -1;
+  if (connect(fd, reinterpret_cast<struct sockaddr *>(&address), sizeof address) != 0) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
+
+FILE *openforappend(const char *path) {
+  struct stat info;
+  if (stat(path, &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      errno = EISDIR;
+      return nullptr;
+    }
+    if (S_ISSOCK(info.st_mode)) {
+      int fd = duplicateopensocket(info);
+      if (fd < 0)
+        fd = connectsocket(path);
+      if (fd < 0)
+        return nullptr;
+      FILE *stream = fdopen(fd, "a");
+      if (!stream) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+      }
+      return stream;
+    }
+  }
+  return fopen(path, "a");
 }
 
 void ensurestandardstreams() {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // The full path of the running program, as a new heap string, or null.
@@ -20,6 +21,13 @@ filekind kindoffile(const char *path);
 
 // 1 when path exists (as anything).
 int pathexists(const char *path);
+
+// Opens path for appending, as a log file may be: anything but a directory
+// (errno EISDIR) is taken, FIFOs and devices included.  A socket cannot be
+// opened by name, so one this process holds already (/dev/stderr when
+// standard error is a socket) is shared through a new descriptor, and any
+// other is connected to as a Unix stream socket.  Null with errno set.
+FILE *openforappend(const char *path);
 
 // Opens /dev/null on any of descriptors 0 to 2 that is closed, so that no
 // file opened later (the log, say) takes the place of a standard stream.

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "update/isocodes.h"
 #include "update/xmlreader.h"
 
 namespace {
@@ -127,6 +128,7 @@ bool readrates(std::string_view text, ratesdocument *doc, std::string *error) {
     return false;
   }
   doc->rates.clear();
+  doc->skipped.clear();
   std::set<std::string> seen;
   for (const auto &cube : day.children) {
     if (cube.name != "Cube")
@@ -155,7 +157,10 @@ bool readrates(std::string_view text, ratesdocument *doc, std::string *error) {
       *error = at(cube, "the rate '" + *rate + "' of " + *code + " is not a positive decimal number");
       return false;
     }
-    doc->rates.push_back(entry);
+    if (!isiso4217(entry.code))
+      doc->skipped.push_back(entry.code);
+    else
+      doc->rates.push_back(entry);
   }
   if (doc->rates.size() < MINRATES) {
     *error = "only " + std::to_string(doc->rates.size()) + " rates where at least " +

@@ -54,11 +54,15 @@ bool download(const std::string &url, std::string *body, std::string *error) {
   std::string maxtime = std::to_string(FETCHTIMEOUT);
   std::string connecttime = std::to_string(CONNECTTIMEOUT);
   std::string maxsize = std::to_string(MAXDOCUMENT);
+  // -q, which curl honours only as the first argument, keeps the user's
+  // .curlrc from adding options (another output, another address); with
+  // --globoff the address is one address, braces and brackets included.
   // --fail turns an HTTP error into a nonzero exit; --url keeps an address
-  // that starts with '-' from being read as an option.
+  // that starts with '-' from being read as an option; --proto and
+  // --proto-redir hold the download and its redirects to http and https.
   std::vector<const char *> args = {
-      "curl", "--fail", "--silent", "--show-error", "--location", "--max-redirs", "5",
-      "--proto", "=http,https", "--proto-redir", "=http,https",
+      "curl", "-q", "--globoff", "--fail", "--silent", "--show-error", "--location",
+      "--max-redirs", "5", "--proto", "=http,https", "--proto-redir", "=http,https",
       "--max-time", maxtime.c_str(), "--connect-timeout", connecttime.c_str(),
       "--max-filesize", maxsize.c_str(), "--url", url.c_str(), nullptr};
 

@@ -183,6 +183,12 @@ int main(int argc, char **argv) {
     complain(source + " is not a valid rate document: " + error + "; " + path + " is unchanged");
     return EXIT_FAILED;
   }
+  if (!doc.skipped.empty()) {
+    std::string codes;
+    for (const auto &code : doc.skipped)
+      codes += (codes.empty() ? "" : ", ") + code;
+    complain("skipped " + codes + " in " + source + ": not ISO 4217 currency codes");
+  }
   if (defaultplace && !makedirectories(directoryof(path), &error)) {
     complain(error);
     return EXIT_FAILED;

@@ -1,9 +1,11 @@
 // replacefile.cc: the temporary file, fsync and rename that replace a file
-// in one step.
+// in one step, and the signal handler that removes the temporary file when
+// the program is ended while it exists.
 #include "update/replacefile.h"
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +15,72 @@
 #include "update/paths.h"
 
 namespace {
+
+// The temporary file, for the signal handler: its name, and whether it
+// exists.  Both change only while the ending signals are blocked, so the
+// handler never sees a name half made or one that is someone else's.
+char temporary[PATH_MAX];
+volatile sig_atomic_t temporaryexists = 0;
+
+const int ENDINGSIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+void removetemporaryandend(int sig) {
+  if (temporaryexists)
+    unlink(temporary);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Removes the temporary file at the ending signals, except those the
+// program was started to ignore (as nohup does with SIGHUP).  A file size
+// limit makes a write fail (EFBIG) instead of ending the program, so that
+// the temporary file is removed then too.
+void installhandlers() {
+  for (int sig : ENDINGSIGNALS) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction action = {};
+    action.sa_handler = removetemporaryandend;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+  }
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+void blocksignals(bool block) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : ENDINGSIGNALS)
+    sigaddset(&set, sig);
+  sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+// mkstemp on the template in temporary, which it completes; the file
+// descriptor, or -1 with errno set.
+int maketemporary() {
+  blocksignals(true);
+  int fd = mkstemp(temporary);
+  int saved = errno;
+  temporaryexists = fd >= 0;
+  blocksignals(false);
+  errno = saved;
+  return fd;
+}
+
+// Renames the temporary file to target, or removes it when that fails;
+// errno is rename's.
+bool finishtemporary(const char *target) {
+  blocksignals(true);
+  bool renamed = target && rename(temporary, target) == 0;
+  int saved = errno;
+  if (!renamed)
+    unlink(temporary);
+  temporaryexists = 0;
+  blocksignals(false);
+  errno = saved;
+  return renamed;
+}
 
 std::string failure(const std::string &what, const std::string &file, int err) {
   return "cannot " + what + " " + file + ": " + strerror(err);
@@ -45,25 +113,39 @@ std::string resolvelink(const std::string &path) {
   return target;
 }
 
+// The mode of the new file: the replaced file's, so that a private file
+// stays private; for a new one what the umask allows, as if open had made
+// it (mkstemp makes every file 0600).
+mode_t newmode(const std::string &target) {
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    return st.st_mode & 0777;
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
 }  // namespace
 
 bool replacefile(const std::string &path, const std::string &text, std::string *error) {
   std::string target = resolvelink(path);
   std::string dir = directoryof(target);
   size_t slash = target.rfind('/');
-  std::string temp = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
-  int fd = mkstemp(&temp[0]);
+  std::string name = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
+  if (name.size() >= sizeof temporary) {
+    *error = failure("make a new file in the directory", dir, ENAMETOOLONG);
+    return false;
+  }
+  installhandlers();
+  memcpy(temporary, name.c_str(), name.size() + 1);
+  int fd = maketemporary();
   if (fd < 0) {
     *error = failure("make a new file in the directory", dir, errno);
     return false;
   }
-  // mkstemp makes the file private; a data file gets the mode the umask
-  // allows, as if open had made it.
-  mode_t mask = umask(0);
-  umask(mask);
   int err = 0;
   std::string what;
-  if (fchmod(fd, 0666 & ~mask) != 0)
+  if (fchmod(fd, newmode(target)) != 0)
     err = errno, what = "set the mode of";
   else if (!writeall(fd, text, &err))
     what = "write";
@@ -72,14 +154,12 @@ bool replacefile(const std::string &path, const std::string &text, std::string *
   if (close(fd) != 0 && what.empty())
     err = errno, what = "write";
   if (!what.empty()) {
-    unlink(temp.c_str());
-    *error = failure(what, temp, err);
+    *error = failure(what, temporary, err);
+    finishtemporary(nullptr);
     return false;
   }
-  if (rename(temp.c_str(), target.c_str()) != 0) {
-    err = errno;
-    unlink(temp.c_str());
-    *error = failure("replace", target, err);
+  if (!finishtemporary(target.c_str())) {
+    *error = failure("replace", target, errno);
     return false;
   }
   // The rename lasts through a crash only once the directory is flushed

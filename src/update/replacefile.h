@@ -6,6 +6,9 @@
 
 // Writes text to a new temporary file in the directory of path, flushes it to
 // the disk, renames it over path and flushes the directory.  When path is a
-// symbolic link, the file it points to is replaced.  On failure path is left
-// as it was, the temporary file is removed, and *error says what went wrong.
+// symbolic link, the file it points to is replaced.  The new file keeps the
+// mode of the file it replaces.  On failure path is left as it was, the
+// temporary file is removed, and *error says what went wrong; SIGINT, SIGTERM
+// or SIGHUP while the temporary file exists removes it before the signal
+// ends the program.
 bool replacefile(const std::string &path, const std::string &text, std::string *error);

@@ -3,6 +3,7 @@
 #include "update/xmlreader.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -197,6 +198,9 @@ bool readstarttag(xmlinput *in, xmlelement *element, bool *empty) {
   in->pos++;                         // '<'
   if (!readname(in, &element->name, "an element name after '<'"))
     return false;
+  // The names as written in the document, which outlives the tag, so that
+  // finding one given twice takes one look-up per attribute.
+  std::unordered_set<std::string_view> names;
   for (;;) {
     bool spaced = skipblanks(in);
     if (atend(in))
@@ -213,9 +217,14 @@ bool readstarttag(xmlinput *in, xmlelement *element, bool *empty) {
     }
     if (!spaced)
       return fail(in, in->pos, "expected a space, '>' or '/>' in the start tag <" + element->name + ">");
+    if (element->attributes.size() == MAXXMLATTRIBUTES)
+      return fail(in, in->pos, "more than " + std::to_string(MAXXMLATTRIBUTES) +
+                                   " attributes in the start tag <" + element->name + ">");
     xmlattribute attribute;
+    size_t namestart = in->pos;
     if (!readname(in, &attribute.name, "an attribute name"))
       return false;
+    std::string_view written = in->text.substr(namestart, in->pos - namestart);
     skipblanks(in);
     if (atend(in) || in->text[in->pos] != '=')
       return fail(in, in->pos, "expected '=' after the attribute " + attribute.name);
@@ -225,7 +234,7 @@ bool readstarttag(xmlinput *in, xmlelement *element, bool *empty) {
       return fail(in, in->pos, "the document ends inside the start tag <" + element->name + ">");
     if (!readattributevalue(in, &attribute.value))
       return false;
-    if (findattribute(*element, attribute.name))
+    if (!names.insert(written).second)
       return fail(in, in->pos, "the attribute " + attribute.name + " appears twice");
     element->attributes.push_back(std::move(attribute));
   }

@@ -24,9 +24,13 @@ struct xmlelement {
 // Elements may nest this deep; a deeper document is refused rather than read.
 const int MAXXMLDEPTH = 64;
 
+// A start tag may carry this many attributes; one with more is refused.
+const size_t MAXXMLATTRIBUTES = 64;
+
 // Reads text as one XML document into *root.  On a document that is not well
 // formed (a tag left open, a mismatched end tag, a bad reference, a document
-// type declaration, anything after the root element ...) returns false and
+// type declaration, an attribute twice or too many, anything after the root
+// element ...) returns false and
 // sets *error to "line N: what is wrong".
 bool readxml(std::string_view text, xmlelement *root, std::string *error);
 

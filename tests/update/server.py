@@ -4,7 +4,8 @@
 Usage: server.py DIRECTORY PORTFILE [SECONDS]
 
 Serves the files of DIRECTORY on 127.0.0.1 at a port the system picks, and
-answers 404 for any other path.  The port is written to PORTFILE once the
+answers 404 for any other path.  A file NAME.redirect makes the path NAME a
+redirect (302) to the address the file holds.  The port is written to PORTFILE once the
 server listens.  The server stops by itself after SECONDS (default 30), so a
 test that dies cannot leave it running.
 """
@@ -19,6 +20,18 @@ import threading
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, format, *args):
         pass
+
+    def do_GET(self):
+        redirect = self.translate_path(self.path) + ".redirect"
+        if os.path.isfile(redirect):
+            with open(redirect) as f:
+                target = f.read().strip()
+            self.send_response(302)
+            self.send_header("Location", target)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        super().do_GET()
 
 
 def main():

@@ -2,7 +2,7 @@
 # updater_test.sh: one group of checks of quorvex-update-currency, run on the
 # fixture documents in data/ and, for the http group, a loopback web server.
 # Usage: updater_test.sh GROUP UPDATER QUORVEX DEFINITIONS FIXTURES [PYTHON]
-# GROUP is write, replace, reject, show or http.  Exit 0 when every check
+# GROUP is write, codes, replace, reject, show, interrupt or http.  Exit 0 when every check
 # passes, 77 when the group cannot run here, 1 otherwise.
 set -u
 group=$1 updater=$2 quorvex=$3 definitions=$4 fixtures=$5 python=${6:-}
@@ -70,6 +70,13 @@ install_a() {
   cp "$out" "$work/previous"
 }
 
+# attributes N FILE: the rate document FILE with N more attributes, all
+# named differently, on its line 9 (the USD Cube of the fixtures).
+attributes() {
+  awk -v n="$1" 'NR == 9 { sub(/^[\t ]*<Cube/, ""); printf "\t\t\t<Cube"
+                           for (i = 0; i < n; i++) printf " a%d=\"\"", i } { print }' "$2"
+}
+
 # check_unchanged WHAT: a failed run left $out as install_a wrote it.
 check_unchanged() {
   if ! cmp -s "$out" "$work/previous"; then
@@ -134,6 +141,32 @@ write)
   fi
   ;;
 
+codes)
+  # Three capitals that ISO 4217 does not list are unit names, not money:
+  # they are left out, and said to be.
+  sed "9s#^#<Cube currency='BTU' rate='2'/><Cube currency='PSI' rate='3'/>#
+       10s#^#<Cube currency='MPH' rate='4'/><Cube currency='KWH' rate='5'/>#" \
+    "$fixtures/rates-a.xml" >"$work/units.xml"
+  run "$updater" --input "$work/units.xml" --output "$out"
+  if [ "$status" != 0 ] || [ "$(cat "$work/stdout")" != "Rates of 2024-05-10: 30 currencies against the euro, written to $out" ]; then
+    fail "unit names as codes: status $status, printed '$(cat "$work/stdout")'"
+  fi
+  if [ "$(cat "$work/stderr")" != "quorvex-update-currency: skipped BTU, PSI, MPH, KWH in $work/units.xml: not ISO 4217 currency codes" ]; then
+    fail "unit names as codes: stderr '$(cat "$work/stderr")'"
+  fi
+  if grep -q '^BTU\|^PSI\|^MPH\|^KWH' "$out"; then
+    fail "a unit name became a currency"
+  fi
+  convert "BTU stays energy" "$tab* 1055.0559" BTU J
+  convert "PSI stays pressure" "$tab* 6894.7573" PSI Pa
+  convert "the rates still count" "$tab* 92.824654" '100 USD' EUR
+
+  # A start tag may carry exactly as many attributes as the bound.
+  attributes 62 "$fixtures/rates-a.xml" >"$work/bound.xml"
+  run "$updater" --input "$work/bound.xml" --output "$out"
+  check_run "attributes at the bound" 0 "Rates of 2024-05-10: 30 currencies against the euro, written to $out"
+  ;;
+
 replace)
   install_a
   run "$updater" --input "$fixtures/rates-b.xml" --output "$out"
@@ -159,6 +192,16 @@ replace)
     fail "writing through a link did not replace the file it points to"
   fi
   check_dir "through a link" "$work/real" currency.units
+
+  # The replaced file's mode is kept, whatever the umask would give.
+  for mode in 600 640 444; do
+    chmod "$mode" "$out"
+    (umask 022 && run "$updater" --input "$fixtures/rates-a.xml" --output "$out")
+    got=$(stat -c %a "$out")
+    if [ "$got" != "$mode" ]; then
+      fail "a file of mode $mode came back as $got"
+    fi
+  done
   ;;
 
 reject)
@@ -169,6 +212,7 @@ reject)
     cat "$a"
     head -c 1100000 /dev/zero | tr '\0' ' '
   }
+
   # Each case: a name, the shell command that makes $bad from $a, and the
   # text the message must contain.
   while IFS='|' read -r name make message; do
@@ -198,6 +242,9 @@ a lower-case code|sed "s/'USD'/'usd'/" "$a"|line 9: the currency code 'usd' is n
 a four-letter code|sed "s/'USD'/'USDX'/" "$a"|the currency code 'USDX' is not three upper-case letters
 a rate without its code|sed "s/currency='USD' //" "$a"|line 9: a Cube inside the dated Cube needs both a currency and a rate attribute
 a code twice|sed "s/'JPY'/'USD'/" "$a"|line 10: a second rate for USD
+an attribute twice|sed "s/rate='1.0773'/rate='1.0773' rate='2'/" "$a"|line 9: the attribute rate appears twice
+an attribute over the bound|attributes 63 "$a"|line 9: more than 64 attributes in the start tag <Cube>
+a hundred thousand attributes|attributes 100000 "$a"|line 9: more than 64 attributes in the start tag <Cube>
 a rate for the euro|sed "s/'USD'/'EUR'/" "$a"|line 9: a rate for EUR, the euro itself
 too few rates|sed '28,38d' "$a"|only 19 rates where at least 20 are expected
 a bad reference|sed 's/Reference rates/Reference \& rates/' "$a"|line 3: a '&' that starts no valid reference
@@ -219,10 +266,12 @@ EOF
   check_err "no curl" "the program curl is not installed"
   check_unchanged "no curl"
 
-  run "$updater" --url file:///etc/hostname --output "$out"
-  check_run "a file address" 1 ""
-  check_err "a file address" "does not start with http:// or https://"
-  check_unchanged "a file address"
+  for address in file:///etc/hostname ftp://127.0.0.1:9/rates.xml 127.0.0.1:9/rates.xml; do
+    run "$updater" --url "$address" --output "$out"
+    check_run "the address $address" 1 ""
+    check_err "the address $address" "the address $address does not start with http:// or https://"
+    check_unchanged "the address $address"
+  done
 
   # A directory that cannot be written keeps its old file.  Root writes
   # anywhere, so as root the case runs as nobody if setpriv allows.
@@ -255,6 +304,14 @@ EOF
   run XDG_DATA_HOME="$work/plainfile" "$updater" --input "$fixtures/rates-a.xml"
   check_run "a file in the way" 1 ""
   check_err "a file in the way" "cannot use $work/plainfile as a directory: it is not one"
+
+  # A write that fails (here beyond the file size limit) leaves no
+  # temporary file, and the old file stays.
+  (ulimit -f 1 && run "$updater" --input "$fixtures/rates-b.xml" --output "$out" && exit "$status")
+  status=$?
+  check_run "beyond the file size limit" 1 ""
+  check_err "beyond the file size limit" "File too large; $out is unchanged"
+  check_unchanged "beyond the file size limit"
 
   # The output is a directory: the rename fails and the temporary goes.
   mkdir -p "$work/dirout/currency.units/inside"
@@ -316,6 +373,16 @@ show)
   check_err "no HOME" "give one with --output"
   ;;
 
+interrupt)
+  if [ -z "$python" ] || ! "$python" -c '' 2>/dev/null; then
+    echo "SKIP: python3 is not available to stop the updater in the middle"
+    exit 77
+  fi
+  install_a
+  "$python" "$(dirname "$0")/interrupt.py" "$updater" "$fixtures/rates-a.xml" "$work/out" ||
+    fail "an updater ended by a signal left its temporary file or a changed file"
+  ;;
+
 http)
   if [ -z "$python" ] || ! "$python" -c '' 2>/dev/null; then
     echo "SKIP: python3 is not available to run the loopback server"
@@ -361,6 +428,37 @@ http)
 
   run "$updater" --url "$base/rates-b.xml" --output "$out"
   check_run "a second download" 0 "Rates of 2025-01-31: 29 currencies against the euro, written to $out"
+
+  # The user's curl configuration is not read: this one would send the
+  # document to another file and fetch a second address besides.
+  printf 'output = "%s"\nurl = "%s"\n' "$work/redirected.xml" "$base/rates-b.xml" >"$work/home/.curlrc"
+  run "$updater" --url "$base/rates-a.xml" --output "$out"
+  check_run "a .curlrc" 0 "Rates of 2024-05-10: 30 currencies against the euro, written to $out"
+  if [ -e "$work/redirected.xml" ]; then
+    fail "a .curlrc: curl followed it and wrote $work/redirected.xml"
+  fi
+  rm "$work/home/.curlrc"
+
+  # Braces and brackets are part of the address, not a pattern of several.
+  cp "$fixtures/rates-b.xml" "$work/www/rates-{a,b}.xml"
+  cp "$fixtures/rates-b.xml" "$work/www/rates-[1-2].xml"
+  for name in 'rates-{a,b}.xml' 'rates-[1-2].xml'; do
+    run "$updater" --url "$base/$name" --output "$out"
+    check_run "the address $name" 0 "Rates of 2025-01-31: 29 currencies against the euro, written to $out"
+  done
+
+  # Redirects are followed to http addresses only.
+  echo "$base/rates-a.xml" >"$work/www/moved.xml.redirect"
+  run "$updater" --url "$base/moved.xml" --output "$out"
+  check_run "a redirect" 0 "Rates of 2024-05-10: 30 currencies against the euro, written to $out"
+  cp "$out" "$work/previous"
+  for target in "file://$work/www/rates-b.xml" "ftp://127.0.0.1:9/rates-b.xml"; do
+    echo "$target" >"$work/www/elsewhere.xml.redirect"
+    run "$updater" --url "$base/elsewhere.xml" --output "$out"
+    check_run "a redirect to $target" 1 ""
+    check_err "a redirect to $target" "cannot download $base/elsewhere.xml: curl failed with exit status 1; $out is unchanged"
+    check_unchanged "a redirect to $target"
+  done
   ;;
 
 *)
