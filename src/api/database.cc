@@ -1,6 +1,8 @@
 // database.cc: opening databases from data files, with or without the
 // program's discovery, and the version and status texts.
+#include <cerrno>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <cstring>
 #include <new>
 #include <string>
@@ -88,6 +90,30 @@ quorvex_status loadfiles(const std::vector<std::string> &files, const std::strin
   return QUORVEX_OK;
 }
 
+// Where an installed library finds the data files: share/units beside the
+// library's own lib folder (lib or lib/<multiarch>), then the folder of the
+// prefix it was configured for.
+std::vector<std::string> installeddatadirs() {
+  std::vector<std::string> dirs;
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void *>(&quorvex_version), &info) && info.dli_fname) {
+    std::string lib = info.dli_fname;
+    size_t slash = lib.rfind('/');
+    if (slash != std::string::npos) {
+      std::string dir = lib.substr(0, slash);
+      for (int up = 0; up < 2; up++) {
+        size_t parent = dir.rfind('/');
+        if (parent == std::string::npos)
+          break;
+        dir.resize(parent);
+        dirs.push_back(dir + "/share/units");
+      }
+    }
+  }
+  dirs.push_back(QUORVEX_INSTALLED_DATADIR);
+  return dirs;
+}
+
 quorvex_status finish(quorvex_status status, const std::string &said, char **messages) {
   if (messages)
     *messages = copytext(said);
@@ -155,11 +181,13 @@ quorvex_status quorvex_database_discover(quorvex_database **database, char **mes
   try {
     enginescope scope(nullptr);
     std::vector<std::string> files;
-    std::string main = findunitsfile(SEARCH_QUIET);
-    if (main.empty()) {
-      std::string installed = std::string(QUORVEX_INSTALLED_DATADIR) + "/" + UNITSFILE_NAME;
-      if (canopen(installed.c_str()))
-        main = installed;
+    std::string main = findunitsfile(SEARCH_QUIET);  // UNITSFILE
+    for (const std::string &dir : installeddatadirs()) {
+      if (!main.empty())
+        break;
+      std::string candidate = dir + "/" + UNITSFILE_NAME;
+      if (canopen(candidate.c_str()))
+        main = candidate;
     }
     if (main.empty()) {
       status = QUORVEX_FILE_ERROR;
