@@ -21,8 +21,10 @@ class capture {
   // Everything written so far.
   std::string text();
 
- private:
+  // A stream that drops what it is given.
   static FILE *discard();
+
+ private:
   FILE *file;
   char *buffer = nullptr;
   size_t size = 0;

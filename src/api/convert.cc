@@ -128,6 +128,7 @@ void unitconversion(resultstore *r, outputsink &out, const std::string &have,
 void convert(const char *havearg, const char *wantarg, resultstore *r) {
   capture shown;
   outputsink out = shown.sink();
+  lexernotes = out.screen;
   std::string have;
   std::string want;
   if (!preparetext(havearg, &have) || !preparetext(wantarg, &want)) {

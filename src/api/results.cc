@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "api/capture.h"
+
 #include "algebra/reduce.h"
 #include "common/alloc.h"
 #include "core/settings.h"
@@ -90,7 +92,10 @@ void describefailure(resultstore *r, const char *text, bool inwant) {
   unitvalue u;
   const char *message = nullptr;
   int position = -1;
+  FILE *notes = lexernotes;
+  lexernotes = capture::discard();  // the display has noted what the lexer skips
   int err = parseexpression(&u, text, &message, &position);
+  lexernotes = notes;
   if (err) {
     r->error_offset = position < 0 ? 0 : position;
   } else {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "api/capture.h"
 #include "api/handles.h"
 #include "common/alloc.h"
 #include "core/runstate.h"
@@ -56,6 +57,7 @@ enginescope::enginescope(quorvex_session *s) : hold(enginemutex), session(s), pr
     progname = "quorvex";
   logfile = nullptr;
   interactive = 0;
+  lexernotes = capture::discard();  // a call that displays points it at its capture
   lastunknownname = nullptr;
   if (!s)
     return;
@@ -81,6 +83,7 @@ enginescope::~enginescope() {
     copyunitvalue(&session->last, &lastresult);
     session->lastset = lastresultset;
   }
+  lexernotes = nullptr;
   if (previous)
     uselocale(previous);
 }

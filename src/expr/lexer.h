@@ -2,6 +2,8 @@
 // operator characters to ASCII.
 #pragma once
 
+#include <cstdio>
+
 #include "expr/grammar.h"
 
 struct builtinfunc;
@@ -52,6 +54,10 @@ union tokenvalue {
 // What '_' denotes, and whether it is set yet: the driver keeps it current.
 extern unitvalue lastresult;
 extern int lastresultset;
+
+// Where the lexer notes a character it skips: standard output when null.
+// Process-wide, like "_": the library points it at what it captures.
+extern FILE *lexernotes;
 
 // The next token of state->text; its value goes to *value.
 int yylex(parsestate *state, tokenvalue *value);
