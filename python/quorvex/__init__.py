@@ -14,9 +14,9 @@ far as the library allows (see doc/api.md: this version serialises its
 calls).
 """
 
+import _thread
 import ctypes
 import os
-import threading
 
 from . import _config
 
@@ -245,7 +245,7 @@ class Database:
             raise QuorvexError(self.messages.strip() or _text(_lib.quorvex_status_text(status)),
                                status)
         self._handle = handle
-        self._local = threading.local()
+        self._local = _thread._local()
 
     def close(self):
         """Frees the database; its sessions and converters must be gone."""
@@ -425,7 +425,7 @@ class Converter:
 
 
 _default = None
-_default_lock = threading.Lock()
+_default_lock = _thread.allocate_lock()
 
 
 def _database():
