@@ -78,9 +78,10 @@ typedef struct quorvex_result {
   size_t suggestion_count;
   long error_offset;   /* byte offset in the text that failed, or -1 */
   int error_in_want;   /* 1 when the want text failed, 0 the have text */
-  const char *have_reduced; /* have in primitive units (any status with a
-                               value for have), or "" */
-  const char *want_reduced; /* want in primitive units, or "" */
+  const char *have_reduced; /* have in primitive units, for a definition
+                               and when not conformable; else "" */
+  const char *want_reduced; /* want in primitive units when not
+                               conformable; else "" */
   const double *values;     /* QUORVEX_KIND_UNIT_LIST: each element's value,
                                signed, in the list's order */
   size_t value_count;

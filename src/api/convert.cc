@@ -50,7 +50,6 @@ void functionconversion(resultstore *r, outputsink &out, std::string &have, unit
   if (!err) {
     r->factor = given.factor;
     r->reciprocal = 1 / given.factor;
-    r->wanttext = reduced(&given);
   } else {
     r->status = err == ERR_ARGDIMENSION ? QUORVEX_NOT_CONFORMABLE : statusof(err);
     r->messagetext = errormessages[err];
@@ -85,8 +84,8 @@ void unitlistconversion(resultstore *r, outputsink &out, std::string &have, unit
   }
   size_t count = elementcount(want);
   std::string first = want.substr(0, want.find(';'));
-  r->havetext = reduced(haveunit);
   if (convertunitlist(out, &have[0], haveunit, &want[0], &r->valuelist)) {
+    r->havetext = reduced(haveunit);
     unitvalue u;
     if (!parseexpression(&u, first.c_str(), nullptr, nullptr) && !normalizeunit(&u) &&
         !conformable(&u, haveunit)) {
@@ -108,11 +107,11 @@ void unitlistconversion(resultstore *r, outputsink &out, std::string &have, unit
 
 void unitconversion(resultstore *r, outputsink &out, const std::string &have,
                     const unitvalue *haveunit, const std::string &want, const unitvalue *wantunit) {
-  r->havetext = reduced(haveunit);
-  r->wanttext = reduced(wantunit);
   if (printconversion(out, have.c_str(), haveunit, want.c_str(), wantunit)) {
     r->status = QUORVEX_NOT_CONFORMABLE;
     r->messagetext = "conformability error";
+    r->havetext = reduced(haveunit);
+    r->wanttext = reduced(wantunit);
     return;
   }
   double h = haveunit->factor;

@@ -24,8 +24,8 @@ TEST(results, describeeachoutcome) {
     const char *wantreduced;
   };
   const outcome table[] = {
-      {"3 ft", "cm", QUORVEX_OK, QUORVEX_KIND_CONVERSION, 91.44, 0, "", -1, false, "0.9144 m", "0.01 m"},
-      {"2 Hz", "s", QUORVEX_OK, QUORVEX_KIND_CONVERSION, 0.5, 1, "", -1, false, "2 / s", "1 s"},
+      {"3 ft", "cm", QUORVEX_OK, QUORVEX_KIND_CONVERSION, 91.44, 0, "", -1, false, "", ""},
+      {"2 Hz", "s", QUORVEX_OK, QUORVEX_KIND_CONVERSION, 0.5, 1, "", -1, false, "", ""},
       {"mile", "", QUORVEX_OK, QUORVEX_KIND_DEFINITION, 1609.344, 0, "", -1, false, "1609.344 m", ""},
       {"3 fot", "cm", QUORVEX_UNKNOWN_UNIT, QUORVEX_KIND_CONVERSION, NAN, 0, "fot", -1, false, "", ""},
       {"3 ft", "xyzzy", QUORVEX_UNKNOWN_UNIT, QUORVEX_KIND_CONVERSION, NAN, 0, "xyzzy", -1, true, "", ""},
@@ -33,7 +33,7 @@ TEST(results, describeeachoutcome) {
       {"ft", "kg s", QUORVEX_NOT_CONFORMABLE, QUORVEX_KIND_CONVERSION, NAN, 0, "", -1, false, "0.3048 m", "1 kg s"},
       {"3 s", "tempC", QUORVEX_NOT_CONFORMABLE, QUORVEX_KIND_FUNCTION, NAN, 0, "", -1, false, "3 s", "1 K"},
       {"-300 K", "tempC", QUORVEX_DOMAIN_ERROR, QUORVEX_KIND_FUNCTION, NAN, 0, "", -1, false, "-300 K", ""},
-      {"tempF(212)", "tempC", QUORVEX_OK, QUORVEX_KIND_FUNCTION, 100, 0, "", -1, false, "", "100"},
+      {"tempF(212)", "tempC", QUORVEX_OK, QUORVEX_KIND_FUNCTION, 100, 0, "", -1, false, "", ""},
       {"tempC", "", QUORVEX_OK, QUORVEX_KIND_FUNCTION_DEFINITION, NAN, 0, "", -1, false, "", ""},
   };
   sessionptr s = newsession();
