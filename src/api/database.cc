@@ -55,11 +55,10 @@ quorvex_status loadfiles(const std::vector<std::string> &files, const std::strin
       }
     setdefaults();
     setnumformat();
-    // Messages of !message lines would be printed on standard output: the
-    // reading is quiet, and diagnostics go to the capture.
-    settings.run.quiet = 1;
+    // The lines of !message and the diagnostics go to the capture, in order.
     currencyrates = rates;
     capture said;
+    readermessages = said.stream() ? said.stream() : capture::discard();
     int units = 0, prefixes = 0, functions = 0;
     int failed = 0;
     for (const std::string &file : files) {
@@ -70,7 +69,7 @@ quorvex_status loadfiles(const std::vector<std::string> &files, const std::strin
         break;
       }
     }
-    settings.run.quiet = 0;
+    readermessages = nullptr;
     *messages += said.text();
     if (failed) {
       c.broken = true;

@@ -9,6 +9,7 @@
 #include "api/capture.h"
 #include "api/handles.h"
 #include "common/alloc.h"
+#include "database/reader.h"
 #include "core/runstate.h"
 #include "env/textwidth.h"
 #include "expr/lexer.h"
@@ -84,6 +85,7 @@ enginescope::~enginescope() {
     session->lastset = lastresultset;
   }
   lexernotes = nullptr;
+  readermessages = nullptr;
   if (previous)
     uselocale(previous);
 }

@@ -22,6 +22,7 @@
 #include "expr/lexer.h"
 
 char *promptprefix = nullptr;
+FILE *readermessages = nullptr;
 
 // Every file a start-up file brings in counts against MAXFILESREAD, so that
 // files including each other many times over (each level multiplying the
@@ -312,7 +313,7 @@ int directive(readstate &st, char *text) {
       std::string shown = expandvariables(rest);
       if (recording)
         recordevent(recording, 'M', shown);
-      printf("%s\n", shown.c_str());
+      fprintf(readermessages ? readermessages : stdout, "%s\n", shown.c_str());
       if (logfile)
         fprintf(logfile, "%s\n", shown.c_str());
     }

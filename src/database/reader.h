@@ -15,6 +15,10 @@ const int MAXFILESREAD = 1000;
 // The text that the data files put before the prompts, or null.
 extern char *promptprefix;
 
+// Where the lines of !message go: standard output when null.  Process-wide,
+// like the tables: the library points it at what it captures.
+extern FILE *readermessages;
+
 // One function or table line as the reader handed it on, for replaying.
 struct functionline {
   char kind;            // 'f' function, 't' table

@@ -321,3 +321,37 @@ TEST(threads, manysessionsononedatabase) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opens a database of its own in a child process, where no other is loaded.
+void openinchild(const std::string &text, const char *expected) {
+  std::string path = testing::TempDir() + "quorvex_api_messages.units";
+  FILE *f = fopen(path.c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  fputs(text.c_str(), f);
+  fclose(f);
+  // The child runs this test alone from the start, so that no database of
+  // an earlier test is loaded in it.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const char *files[] = {path.c_str()};
+        quorvex_database *db = nullptr;
+        char *messages = nullptr;
+        quorvex_status status = quorvex_database_open(files, 1, &db, &messages);
+        fprintf(stderr, "status %d messages [%s]", status, messages ? messages : "(null)");
+        exit(status == QUORVEX_OK && db ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), expected);
+  remove(path.c_str());
+}
+
+TEST(database, returnswhatthedatafilessay) {
+  // Nothing reaches standard output: the child's output would show in the
+  // test's and the regular expression sees standard error only.
+  openinchild("m !\nfoot 0.3048 m\n!message hello from the file\nlonely\n",
+              "status 0 messages \\[hello from the file *\nquorvex: unit 'lonely' lacks a definition");
+}
+
+}  // namespace

@@ -24,14 +24,21 @@ struct identitycase {
   const char *want;  // null: no want argument (the definition)
 };
 
-// Runs the program on the shipped data file in a UTF-8 locale; its
-// standard output and exit status.
-std::pair<std::string, int> runprogram(const identitycase &c) {
+// Runs the program with these arguments after "-f" and the shipped data
+// file, in a UTF-8 locale, with input (when not null) as its standard
+// input; its standard output and exit status.
+std::pair<std::string, int> runprogram(const std::vector<std::string> &arguments,
+                                       const char *input = nullptr) {
   std::vector<std::string> args = {QUORVEX_PROGRAM, "-f", QUORVEX_DATAFILE};
-  args.insert(args.end(), c.options.begin(), c.options.end());
-  args.push_back(c.have);
-  if (c.want)
-    args.push_back(c.want);
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::string inputpath = testing::TempDir() + "quorvex_identity_input";
+  if (input) {
+    FILE *f = fopen(inputpath.c_str(), "w");
+    if (!f)
+      return {"cannot write the input", -1};
+    fputs(input, f);
+    fclose(f);
+  }
   std::vector<char *> argv;
   for (std::string &a : args)
     argv.push_back(&a[0]);
@@ -49,6 +56,7 @@ std::pair<std::string, int> runprogram(const identitycase &c) {
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input ? inputpath.c_str() : "/dev/null", O_RDONLY, 0);
   pid_t pid;
   int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -119,11 +127,40 @@ TEST(identity, librarylinesarethoseoftheprogram) {
       ASSERT_EQ(QUORVEX_OK, quorvex_session_set(s.get(), name, value, nullptr)) << name;
     resultptr r = convert(s.get(), c.have, c.want ? c.want : "");
     ASSERT_TRUE(r);
-    auto [printed, status] = runprogram(c);
+    std::vector<std::string> args = c.options;
+    args.push_back(c.have);
+    if (c.want)
+      args.push_back(c.want);
+    auto [printed, status] = runprogram(args);
     EXPECT_EQ(printed, linesof(r.get()));
     EXPECT_EQ(status == 0, r->status == QUORVEX_OK) << "exit status " << status << ", "
                                                     << quorvex_status_text(r->status);
   }
+}
+
+// The listings and the check: the program's --conformable, its search
+// command and --check-verbose.
+TEST(identity, listingsandcheckarethoseoftheprogram) {
+  sessionptr s = newsession();
+  for (const char *expression : {"acre ft", "tempF(50)", "kg m / s^2"}) {
+    SCOPED_TRACE(expression);
+    quorvex_list *l = nullptr;
+    ASSERT_EQ(QUORVEX_OK, quorvex_conformable(s.get(), expression, &l));
+    EXPECT_EQ(runprogram({"--conformable", expression}).first, std::string(l->lines, l->lines_length));
+    quorvex_list_free(l);
+  }
+  for (const char *text : {"gallon", "zzzzq", "."}) {
+    SCOPED_TRACE(text);
+    quorvex_list *l = nullptr;
+    ASSERT_EQ(QUORVEX_OK, quorvex_search(s.get(), text, &l));
+    std::string command = std::string("search ") + text + "\n";
+    EXPECT_EQ(runprogram({"-q"}, command.c_str()).first, std::string(l->lines, l->lines_length));
+    quorvex_list_free(l);
+  }
+  char *report = nullptr;
+  ASSERT_EQ(QUORVEX_OK, quorvex_check(s.get(), 1, &report));
+  EXPECT_EQ(runprogram({"-q", "--check-verbose"}).first, report);
+  quorvex_string_free(report);
 }
 
 }  // namespace
