@@ -21,11 +21,12 @@ struct quorvex_converter {
   bool linear = true;
   bool reciprocal = false;  // x maps to factor / x
   double factor = 1;
-  funcentry *havefn = nullptr;   // x is the argument of havefn (forward)
+  funcentry *havefn = nullptr;   // x times have is the argument of havefn (forward)
   int haveinverse = 0;           // "~name": the inverse of havefn instead
-  unitvalue have;                // else x times this value
+  unitvalue have;                // x times this value, or the unit of havefn's argument
   funcentry *wantfn = nullptr;   // the value goes through wantfn's inverse
-  unitvalue want;                // else is divided by this value
+  unitvalue want;                // the value is divided by this one: want, or the
+                                 // unit of wantfn's argument
   lexersettings lexer;
 };
 
@@ -42,8 +43,16 @@ int compileside(const std::string &text, bool inwant, funcentry **fn, int *inver
     name = text.substr(1);
     name.erase(0, name.find_first_not_of(' '));
   }
-  if ((*fn = findfunction(name)) != nullptr)
+  if ((*fn = findfunction(name)) != nullptr) {
+    // A number stands for the function's argument in the units its
+    // definition gives it (a plain number when it gives none).
+    const functype &type = *inverse ? (*fn)->inverse : (*fn)->forward;
+    const char *units = (*fn)->istable() || type.units.empty() ? nullptr : type.units[0];
+    resetunit(value);
+    if (units && *units && (parseexpression(value, units, nullptr, nullptr) || normalizeunit(value)))
+      resetunit(value);
     return 0;
+  }
   capture shown;
   outputsink screen = shown.sink();
   if (evaluateinput(screen, value, text.c_str(), -1)) {
@@ -63,8 +72,8 @@ quorvex_status applyone(const quorvex_converter *c, double x, double *out) {
   unitvalue u;
   int err = 0;
   if (c->havefn) {
-    resetunit(&u);
-    u.factor = x;
+    copyunitvalue(&u, &c->have);
+    u.factor *= x;
     unitvalue *arg = &u;
     err = evaluatefunction(1, &arg, c->havefn, c->haveinverse, 0, c->lexer);
     if (!err)
@@ -79,12 +88,8 @@ quorvex_status applyone(const quorvex_converter *c, double x, double *out) {
     err = evaluatefunction(1, &arg, c->wantfn, 1, 0, c->lexer);
     if (!err)
       err = normalizeunit(&u);
-    unitvalue one;
-    resetunit(&one);
-    if (!err && !conformable(&u, &one))
-      err = ERR_ARGDIMENSION;
-    result = u.factor;
-  } else if (!err) {
+  }
+  if (!err) {
     if (conformable(&u, &c->want))
       result = u.factor / c->want.factor;
     else
