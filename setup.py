@@ -76,4 +76,6 @@ setup(
     cmdclass={"build_ext": build_library, "build_py": build_package},
     python_requires=">=3.7",
     zip_safe=False,
+    # Beside a CMake build folder named build, not in it; six compilers at once.
+    options={"build": {"build_base": "build-python"}, "build_ext": {"parallel": 6}},
 )
