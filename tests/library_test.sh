@@ -36,6 +36,12 @@ if nm -D --defined-only "$libdir/libquorvex.so" | awk '$2 == "T" && $3 !~ /^quor
   echo "the shared library exports more than the quorvex_ functions" >&2
   exit 1
 fi
+# The static library exports nothing of the engine either: its objects are
+# joined into one whose other names are local.
+if nm "$libdir/libquorvex.a" | awk '$2 ~ /^[TDBR]$/ && $3 !~ /^quorvex_/' | grep .; then
+  echo "the static library exports more than the quorvex_ functions" >&2
+  exit 1
+fi
 # The static library, linked by a C program through the CMake package.
 mkdir "$prefix/cmake"
 cat > "$prefix/cmake/CMakeLists.txt" <<'END'
