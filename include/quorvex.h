@@ -99,7 +99,9 @@ QUORVEX_EXPORT const char *quorvex_status_text(quorvex_status status);
  * what an earlier one defined).  *database receives a handle, or null on
  * failure; *messages (when not null) receives what the files said
  * (diagnostics and !message lines), to be freed with quorvex_string_free,
- * whatever the status.  A database is never changed after loading. */
+ * whatever the status.  The files' !var, !varnot and !set see an
+ * environment of their own, empty at first, not the process's.  A database
+ * is never changed after loading. */
 QUORVEX_EXPORT quorvex_status quorvex_database_open(const char *const *files, size_t count,
                                                     quorvex_database **database,
                                                     char **messages);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -37,7 +38,8 @@ loadedcontent &content() {
 // Reads files into the engine (under the lock).  The messages of the data
 // files go to messages.
 quorvex_status loadfiles(const std::vector<std::string> &files, const std::string &rates,
-                         quorvex_database **database, std::string *messages) {
+                         bool processenvironment, quorvex_database **database,
+                         std::string *messages) {
   loadedcontent &c = content();
   if (c.broken) {
     *messages += "an earlier reading of data files failed; no database can be loaded in this process\n";
@@ -59,6 +61,10 @@ quorvex_status loadfiles(const std::vector<std::string> &files, const std::strin
     currencyrates = rates;
     capture said;
     readermessages = said.stream() ? said.stream() : capture::discard();
+    // Explicit files see an environment of their own, empty at first, as
+    // the process's environment is read only for discovery.
+    std::map<std::string, std::string> ownenvironment;
+    readerenvironment = processenvironment ? nullptr : &ownenvironment;
     int units = 0, prefixes = 0, functions = 0;
     int failed = 0;
     for (const std::string &file : files) {
@@ -70,6 +76,7 @@ quorvex_status loadfiles(const std::vector<std::string> &files, const std::strin
       }
     }
     readermessages = nullptr;
+    readerenvironment = nullptr;
     *messages += said.text();
     if (failed) {
       c.broken = true;
@@ -161,7 +168,7 @@ quorvex_status quorvex_database_open(const char *const *files, size_t count,
   quorvex_status status;
   try {
     enginescope scope(nullptr);
-    status = loadfiles(names, "", database, &said);
+    status = loadfiles(names, "", false, database, &said);
   } catch (...) {
     status = QUORVEX_NO_MEMORY;
   }
@@ -209,7 +216,7 @@ quorvex_status quorvex_database_discover(quorvex_database **database, char **mes
       std::string personal = personalfile("MYUNITSFILE", personalname, 0, &exists);
       if (!personal.empty())
         files.push_back(personal);
-      status = loadfiles(files, rates, database, &said);
+      status = loadfiles(files, rates, true, database, &said);
     }
   } catch (...) {
     status = QUORVEX_NO_MEMORY;

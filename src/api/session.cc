@@ -86,6 +86,7 @@ enginescope::~enginescope() {
   }
   lexernotes = nullptr;
   readermessages = nullptr;
+  readerenvironment = nullptr;
   if (previous)
     uselocale(previous);
 }

@@ -355,3 +355,40 @@ TEST(database, returnswhatthedatafilessay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(database, explicitfilesneithersetnorreadtheenvironment) {
+  std::string path = testing::TempDir() + "quorvex_api_environment.units";
+  FILE *f = fopen(path.c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  fputs("m !\n!set QUORVEX_TEST_CHOICE one\n"
+        "!var QUORVEX_TEST_CHOICE one\nchoice 1 m\n!endvar\n"
+        "!var QUORVEX_TEST_CHOICE two\nchoice 2 m\n!endvar\n", f);
+  fclose(f);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char *before : {"two", static_cast<const char *>(nullptr)}) {
+    SCOPED_TRACE(before ? before : "(unset)");
+    EXPECT_EXIT(
+        {
+          if (before)
+            setenv("QUORVEX_TEST_CHOICE", before, 1);
+          else
+            unsetenv("QUORVEX_TEST_CHOICE");
+          const char *files[] = {path.c_str()};
+          quorvex_database *db = nullptr;
+          quorvex_database_open(files, 1, &db, nullptr);
+          quorvex_session *s = quorvex_session_new(db);
+          quorvex_result *r = nullptr;
+          quorvex_convert(s, "choice", "m", &r);
+          const char *after = getenv("QUORVEX_TEST_CHOICE");
+          fprintf(stderr, "factor %g environment %s", r ? r->factor : -1, after ? after : "(unset)");
+          exit(0);
+        },
+        testing::ExitedWithCode(0),
+        std::string("factor 1 environment ") + (before ? before : "\\(unset\\)"));
+  }
+  remove(path.c_str());
+}
+
+}  // namespace
