@@ -212,8 +212,9 @@ QUORVEX_EXPORT quorvex_status quorvex_converter_apply_array(const quorvex_conver
                                                             const double *in, double *out,
                                                             size_t count);
 
-/* The factor of a linear converter (1 for a function converter) and
- * whether it is linear. */
+/* The factor of the converter and whether it is linear (x maps to factor
+ * times x).  A reciprocal converter (hertz to s) maps x to factor / x and
+ * is not linear; a converter through a function has factor 1. */
 QUORVEX_EXPORT double quorvex_converter_factor(const quorvex_converter *converter,
                                                int *is_linear);
 
