@@ -18,7 +18,15 @@ done
 python=$found
 target=$(mktemp -d)
 trap 'rm -rf "$target"' EXIT
-(cd "$top" && "$python" -m pip install --quiet --no-build-isolation --no-deps --target "$target/packages" .) \
+# From a copy of what the build reads, so that nothing is written into the
+# checkout and two builds' tests cannot meet.
+mkdir "$target/checkout" "$target/checkout/data" "$target/checkout/packaging"
+cp -R "$top/setup.py" "$top/pyproject.toml" "$top/CMakeLists.txt" "$top/src" "$top/include" \
+  "$top/python" "$target/checkout/"
+cp "$top/data/definitions.units" "$target/checkout/data/"
+cp -R "$top/packaging/library" "$target/checkout/packaging/"
+rm -rf "$target/checkout/python/quorvex.egg-info"
+(cd "$target/checkout" && "$python" -m pip install --quiet --no-build-isolation --no-deps --target "$target/packages" .) \
   > "$target/log" 2>&1 || { cat "$target/log"; exit 1; }
 mkdir "$target/empty"
 cd "$target/empty"
