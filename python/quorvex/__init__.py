@@ -250,7 +250,7 @@ class Database:
     def close(self):
         """Frees the database; its sessions and converters must be gone."""
         handle, self._handle = getattr(self, "_handle", None), None
-        if handle:
+        if handle and _lib is not None:  # at interpreter exit the module may be gone
             _lib.quorvex_database_close(handle)
 
     def __del__(self):
@@ -306,7 +306,7 @@ class Session:
 
     def __del__(self):
         handle, self._handle = getattr(self, "_handle", None), None
-        if handle:
+        if handle and _lib is not None:
             _lib.quorvex_session_free(handle)
 
     def set(self, name, value):
@@ -399,7 +399,7 @@ class Converter:
 
     def __del__(self):
         handle, self._handle = getattr(self, "_handle", None), None
-        if handle:
+        if handle and _lib is not None:
             _lib.quorvex_converter_free(handle)
 
     @property
