@@ -107,8 +107,11 @@ QUORVEX_EXPORT quorvex_status quorvex_database_open(const char *const *files, si
                                                     char **messages);
 
 /* As quorvex_database_open, with the files the program itself would read:
- * its search of the environment (QUORVEXFILE... as the program documents),
- * the installed data file, the exchange rates and the personal file. */
+ * the main file named by UNITSFILE or else the installed one (share/units
+ * beside the library's folder, then the configured data folder), the
+ * exchange rates and the personal file (MYUNITSFILE or ~/unitdef.units).
+ * The only function that reads the environment; the files' !var, !varnot
+ * and !set see and change the process's environment, as in the program. */
 QUORVEX_EXPORT quorvex_status quorvex_database_discover(quorvex_database **database,
                                                         char **messages);
 
@@ -124,7 +127,8 @@ QUORVEX_EXPORT quorvex_status quorvex_database_counts(const quorvex_database *da
 
 /* ---- Sessions ------------------------------------------------------- */
 
-/* A session with the default settings, or null. */
+/* A session with the default settings, or null.  Definitions are shown
+ * with the program's "Definition: " prefix unless verbose is 0. */
 QUORVEX_EXPORT quorvex_session *quorvex_session_new(quorvex_database *database);
 QUORVEX_EXPORT void quorvex_session_free(quorvex_session *session);
 
@@ -146,8 +150,9 @@ QUORVEX_EXPORT char *quorvex_session_get(const quorvex_session *session, const c
 /* Converts have to want, as the program does at its two prompts: want may
  * be a unit expression, a unit list ("ft;in"), the name of a nonlinear
  * unit or table, or "" (or null) for the definition of have; have may also
- * name a function, table or unit list, for its definition.  A successful
- * conversion or definition becomes the session's "_".  The status is also
+ * name a function, table or unit list, for its definition.  As at the
+ * program's prompts, have becomes the session's "_" once it reached a
+ * display (a conversion, a definition, or a conformability error).  The status is also
  * in the result; *result (freed with quorvex_result_free) is null only
  * when result is null or memory ran out. */
 QUORVEX_EXPORT quorvex_status quorvex_convert(quorvex_session *session, const char *have,
