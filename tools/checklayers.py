@@ -14,7 +14,7 @@ import re
 import sys
 
 LAYERS = [["common"], ["core"], ["env"], ["algebra", "expr"], ["database"],
-          ["output"], ["search"], ["assist"], ["driver"], ["update"]]
+          ["output"], ["search"], ["assist"], ["api"], ["driver"], ["update"]]
 RANK = {folder: i for i, group in enumerate(LAYERS) for folder in group}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/[^"]+"')
 

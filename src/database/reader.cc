@@ -22,6 +22,8 @@
 #include "expr/lexer.h"
 
 char *promptprefix = nullptr;
+FILE *readermessages = nullptr;
+std::map<std::string, std::string> *readerenvironment = nullptr;
 
 // Every file a start-up file brings in counts against MAXFILESREAD, so that
 // files including each other many times over (each level multiplying the
@@ -82,6 +84,10 @@ void recordevent(readlog *log, char tag, const std::string &text) {
 // getenv, noted in the log the first time a reading looks at a variable.
 static const char *readenv(const char *name) {
   const char *value = getenv(name);
+  if (readerenvironment) {
+    auto found = readerenvironment->find(name);
+    value = found == readerenvironment->end() ? nullptr : found->second.c_str();
+  }
   if (recording) {
     bool seen = false;
     for (const auto &item : recording->environment)
@@ -312,7 +318,7 @@ int directive(readstate &st, char *text) {
       std::string shown = expandvariables(rest);
       if (recording)
         recordevent(recording, 'M', shown);
-      printf("%s\n", shown.c_str());
+      fprintf(readermessages ? readermessages : stdout, "%s\n", shown.c_str());
       if (logfile)
         fprintf(logfile, "%s\n", shown.c_str());
     }
@@ -330,7 +336,10 @@ int directive(readstate &st, char *text) {
     }
     *end = 0;
     readenv(name);  // what it was before decides what setting does
-    setenv(name, value, 0);
+    if (readerenvironment)
+      readerenvironment->emplace(name, value);  // as setenv without overwriting
+    else
+      setenv(name, value, 0);
     if (recording)
       recordevent(recording, 'S', std::string(name) + '\0' + value);
   } else if (!strcmp(word, "unitlist")) {

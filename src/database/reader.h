@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,15 @@ const int MAXFILESREAD = 1000;
 
 // The text that the data files put before the prompts, or null.
 extern char *promptprefix;
+
+// Where the lines of !message go: standard output when null.  Process-wide,
+// like the tables: the library points it at what it captures.
+extern FILE *readermessages;
+
+// The environment that !var, !varnot, !set and variables in !message see:
+// the process's when null, else this one, which !set changes instead of
+// the process's.  The library reads explicit files with an empty one.
+extern std::map<std::string, std::string> *readerenvironment;
 
 // One function or table line as the reader handed it on, for replaying.
 struct functionline {

@@ -18,6 +18,7 @@
 
 unitvalue lastresult;
 int lastresultset = 0;
+FILE *lexernotes = nullptr;
 
 static const char *const NUMBERSTART = ".0123456789";
 static const char *const DELIMITERS = ",~;+-*/|\t\n^ ()";
@@ -202,7 +203,7 @@ int yylex(parsestate *state, tokenvalue *value) {
   size_t superlen;
   len = cutsuperscript(text + pos, len, &superlen, &power);
   if (len == 0) {
-    printf("skipping invalid: '%c'\n", c);
+    fprintf(lexernotes ? lexernotes : stdout, "skipping invalid: '%c'\n", c);
     state->position++;
     return TOK_END;
   }

@@ -11,30 +11,49 @@
 #include "env/textwidth.h"
 #include "expr/grammar.h"
 
-void printcaret(int col) {
+outputsink screensink() {
+  return outputsink{stdout, nullptr};
+}
+
+void printcaret(outputsink &screen, int col) {
   if (col < 0)
     return;
-  printf("%*s^\n", col, "");
+  screen.printf("%*s^\n", col, "");
+}
+
+void printcaret(int col) {
+  outputsink screen = screensink();
+  printcaret(screen, col);
 }
 
 // The message of error err, with the unknown name for ERR_UNKNOWNNAME.
-static void printerror(int err, const char *message) {
-  fputs(message, stdout);
+static void printerror(outputsink &screen, int err, const char *message) {
+  screen.puts(message);
   if (err == ERR_UNKNOWNNAME && lastunknownname)
-    printf(" '%s'", lastunknownname);
-  putchar('\n');
+    screen.printf(" '%s'", lastunknownname);
+  screen.putchar('\n');
   if (err == ERR_UNKNOWNNAME && lastunknownname)
-    printcurrencyhint(lastunknownname);
+    printcurrencyhint(screen, lastunknownname);
+}
+
+void printcurrencyhint(outputsink &screen, const char *name) {
+  if (currencyrates.empty() && iscurrencyname(name))
+    screen.printf("Currency rates are not installed: run 'quorvex-update-currency' to fetch them.\n");
 }
 
 void printcurrencyhint(const char *name) {
-  if (currencyrates.empty() && iscurrencyname(name))
-    printf("Currency rates are not installed: run 'quorvex-update-currency' to fetch them.\n");
+  outputsink screen = screensink();
+  printcurrencyhint(screen, name);
 }
 
 int evaluateinput(unitvalue *u, const char *text, int col) {
+  outputsink screen = screensink();
+  return evaluateinput(screen, u, text, col);
+}
+
+int evaluateinput(outputsink &screen, unitvalue *u, const char *text, int col) {
   if (settings.display.unitlists && strchr(text, ';')) {
-    puts("Unit list not allowed");
+    screen.puts("Unit list not allowed\n");
     return 1;
   }
   const char *message;
@@ -42,14 +61,14 @@ int evaluateinput(unitvalue *u, const char *text, int col) {
   int err = parseexpression(u, text, &message, &position);
   if (err) {
     if (col < 0)
-      printf("Error in '%s': ", text);
+      screen.printf("Error in '%s': ", text);
     else if (!(err == ERR_UNKNOWNNAME && lastunknownname))
-      printcaret(position < 1 ? col : col + strnwidth(text, position) - 1);
-    printerror(err, message);
+      printcaret(screen, position < 1 ? col : col + strnwidth(text, position) - 1);
+    printerror(screen, err, message);
     return 1;
   }
   if ((err = normalizeunit(u)) != 0) {
-    printerror(err, errormessages[err]);
+    printerror(screen, err, errormessages[err]);
     return 1;
   }
   return 0;

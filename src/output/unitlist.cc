@@ -33,6 +33,11 @@ static bool silentvalue(unitvalue *u, const char *text) {
 }
 
 int validateunitlist(char *list, int col) {
+  outputsink screen = screensink();
+  return validateunitlist(screen, list, col);
+}
+
+int validateunitlist(outputsink &screen, char *list, int col) {
   bool silent = col == SILENTCHECK;
   unitvalue first;
   resetunit(&first);
@@ -51,8 +56,8 @@ int validateunitlist(char *list, int col) {
         return 0;
       }
       if (!silent) {
-        printcaret(col);
-        puts("Error: blank unit not allowed");
+        printcaret(screen, col);
+        screen.puts("Error: blank unit not allowed\n");
       }
       releaseunit(&first);
       return 1;
@@ -63,15 +68,15 @@ int validateunitlist(char *list, int col) {
     if (silent) {
       ok = silentvalue(&value, element);
     } else {
-      ok = !evaluateinput(&value, element, col);
+      ok = !evaluateinput(screen, &value, element, col);
       if (!ok)
-        printf("Error in unit list entry: %s\n", element);
+        screen.printf("Error in unit list entry: %s\n", element);
     }
     if (ok && !(value.factor != 0 && std::isfinite(value.factor))) {
       // Nothing can be counted in a unit of zero, infinite or undefined size.
       if (!silent) {
-        printcaret(col);
-        printf("Error: unit list element '%s' is %s\n", element,
+        printcaret(screen, col);
+        screen.printf("Error: unit list element '%s' is %s\n", element,
                value.factor == 0 ? "zero" : "not finite");
       }
       ok = false;
@@ -91,9 +96,8 @@ int validateunitlist(char *list, int col) {
           *strchr(list, ';') = 0;  // the first element's text, for the display
           trimspaces(list);
           trimspaces(element);
-          printcaret(col);
+          printcaret(screen, col);
           // Always the verbose form, and never to the log.
-          outputsink screen{stdout, nullptr};
           printnonconformable(screen, 2, list, &first, element, &value);
         }
         releaseunit(&value);
@@ -117,6 +121,11 @@ int validateunitlist(char *list, int col) {
 }
 
 int replacealias(std::string &text) {
+  outputsink screen = screensink();
+  return replacealias(screen, text);
+}
+
+int replacealias(outputsink &screen, std::string &text) {
   size_t start = text.find_first_not_of(' ');
   size_t end = text.find_last_not_of(' ');
   text = start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
@@ -127,7 +136,7 @@ int replacealias(std::string &text) {
     return 0;
   std::string check = entry->definition;
   if (validateunitlist(&check[0], SILENTCHECK)) {
-    puts("Unit list definition contains errors.");
+    screen.puts("Unit list definition contains errors.\n");
     return 1;
   }
   text = entry->definition;
@@ -140,13 +149,14 @@ static const int DOUBLEBITS = 53;
 static const int SHOWNDIGITS = 15;
 
 // The parse or reduction error of an element, on the screen only.
-static void elementerror(int err, const char *text, const char *message, bool parsing) {
+static void elementerror(outputsink screen, int err, const char *text, const char *message,
+                         bool parsing) {
   if (parsing)
-    printf("Error in '%s': ", text);
-  fputs(message, stdout);
+    screen.printf("Error in '%s': ", text);
+  screen.puts(message);
   if (err == ERR_UNKNOWNNAME && lastunknownname)
-    printf(" '%s'", lastunknownname);
-  putchar('\n');
+    screen.printf(" '%s'", lastunknownname);
+  screen.putchar('\n');
 }
 
 // A copy of the list's last element, trimmed; an empty last element stands
@@ -171,9 +181,15 @@ static char *lastelement(const char *list) {
 }
 
 int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char *list) {
+  return convertunitlist(out, havetext, have, list, nullptr);
+}
+
+int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char *list,
+                    std::vector<double> *values) {
+  outputsink screen = out.screenonly();  // errors are never logged
   const double hf = have->factor;
   if (!std::isfinite(hf)) {
-    printf("Error: '%s' is not a finite quantity\n", havetext);
+    screen.printf("Error: '%s' is not a finite quantity\n", havetext);
     return 1;
   }
   const double magnitude = fabs(hf);
@@ -210,9 +226,9 @@ int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char
     int position;
     int err = parseexpression(&value, text, &message, &position);
     if (err) {
-      elementerror(err, text, message, true);
+      elementerror(screen, err, text, message, true);
     } else if ((err = normalizeunit(&value)) != 0) {
-      elementerror(err, text, errormessages[err], false);
+      elementerror(screen, err, text, errormessages[err], false);
     }
     if (err) {
       releaseunit(&value);
@@ -233,7 +249,7 @@ int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char
           trimspaces(roundingcopy);
           unitvalue rounding;
           resetunit(&rounding);
-          if (evaluateinput(&rounding, roundingcopy, -1)) {
+          if (evaluateinput(screen, &rounding, roundingcopy, -1)) {
             releaseunit(&rounding);
             releaseunit(&value);
             result = 1;
@@ -249,7 +265,7 @@ int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char
         adjustment = (remainder - magnitude) * (hf < 0 ? -1 : 1);
       }
       if (!std::isfinite(remainder / value.factor)) {
-        printf("Error: '%s' in '%s' is too large to show\n", havetext, text);
+        screen.printf("Error: '%s' in '%s' is too large to show\n", havetext, text);
         releaseunit(&value);
         result = 1;
         break;
@@ -288,7 +304,7 @@ int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char
     }
 
     if (!std::isfinite(cleaned / value.factor)) {
-      printf("Error: '%s' in '%s' is too large to show\n", havetext, text);
+      screen.printf("Error: '%s' in '%s' is too large to show\n", havetext, text);
       releaseunit(&value);
       result = 1;
       break;
@@ -321,6 +337,8 @@ int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char
     shown = round(shown * pow(10.0, scale)) / pow(10.0, scale);
     if (islast && round_to_displayed(0, shown, nullptr))
       shown = 0;
+    if (values)
+      values->push_back(hf < 0 ? -shown : shown);
 
     if (settings.display.verbose == 0) {
       if (!isfirst)

@@ -80,6 +80,11 @@ void addtolist(const unitvalue *match, const char *searchtext, const char *name,
 }  // namespace
 
 void tryallunits(const unitvalue *match, const char *searchtext) {
+  listunits(nullptr, match, searchtext, nullptr);
+}
+
+void listunits(FILE *dest, const unitvalue *match, const char *searchtext,
+               std::vector<listedname> *names) {
   listingmode mode;
   if (match)
     mode = LIST_CONFORMABLE;
@@ -113,9 +118,12 @@ void tryallunits(const unitvalue *match, const char *searchtext) {
   std::sort(list.entries, list.entries + list.count,
             [](const matchentry &a, const matchentry &b) { return strcmp(a.name, b.name) < 0; });
   if (list.count == 0)
-    puts(mode == LIST_VARIABLES ? "No runtime variables assigned." : "No matching units found.");
-  FILE *out = settings.run.listunits ? stdout : openpager(list.count);
+    fprintf(dest ? dest : stdout, "%s\n",
+            mode == LIST_VARIABLES ? "No runtime variables assigned." : "No matching units found.");
+  FILE *out = dest ? dest : settings.run.listunits ? stdout : openpager(list.count);
   for (int i = 0; i < list.count; i++) {
+    if (names)
+      names->push_back({list.entries[i].name, squeezeblanks(list.entries[i].text)});
     fputs(list.entries[i].name, out);
     if (settings.display.verbose > 0 || interactive) {
       for (int pad = strwidth(list.entries[i].name); pad <= list.namewidth; pad++)
@@ -124,6 +132,7 @@ void tryallunits(const unitvalue *match, const char *searchtext) {
     }
     putc('\n', out);
   }
-  closepager(out);
+  if (!dest)
+    closepager(out);
   free(list.entries);
 }

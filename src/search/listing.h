@@ -4,4 +4,22 @@
 
 #include "algebra/unitvalue.h"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The listing of the units conformable to match (when not null), else of
+// the names containing searchtext ("." every name, "_" the variables), on
+// standard output or through the pager.
 void tryallunits(const unitvalue *match, const char *searchtext);
+
+// One line of a listing: the name and the text shown beside it.
+struct listedname {
+  std::string name;
+  std::string text;
+};
+
+// The same listing written to dest (no pager), or as tryallunits when dest
+// is null; names (when not null) receives every line listed.
+void listunits(FILE *dest, const unitvalue *match, const char *searchtext,
+               std::vector<listedname> *names);

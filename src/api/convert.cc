@@ -1,0 +1,248 @@
+// convert.cc: conversions and definitions, displayed by the program's own
+// display code into a memory stream and described by a result record.
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "api/capture.h"
+#include "api/handles.h"
+#include "api/results.h"
+#include "algebra/lookup.h"
+#include "algebra/reduce.h"
+#include "algebra/tables.h"
+#include "core/settings.h"
+#include "expr/functions.h"
+#include "expr/grammar.h"
+#include "expr/lexer.h"
+#include "output/display.h"
+#include "output/evaluate.h"
+#include "output/funcdisplay.h"
+#include "output/unitlist.h"
+
+namespace {
+
+std::string reduced(const unitvalue *u) {
+  return buildunitstr(u, settings.number.format);
+}
+
+// The number of elements of a unit list as the conversion walks them.
+size_t elementcount(const std::string &list) {
+  std::string text = list;
+  if (settings.display.round && !text.empty() && text.back() == ';')
+    text.pop_back();
+  size_t n = 1;
+  for (char c : text)
+    n += c == ';';
+  return n;
+}
+
+// Have through the inverse of fn: the status, with the value shown.
+void functionconversion(resultstore *r, outputsink &out, std::string &have, unitvalue *haveunit,
+                        funcentry *fn) {
+  r->kind = QUORVEX_KIND_FUNCTION;
+  unitvalue given;
+  copyunitvalue(&given, haveunit);
+  unitvalue *arg = &given;
+  int err = evaluatefunction(1, &arg, fn, 1, 0);
+  if (!err)
+    err = normalizeunit(&given);
+  if (!err) {
+    r->factor = given.factor;
+    r->reciprocal = 1 / given.factor;
+  } else {
+    r->status = err == ERR_ARGDIMENSION ? QUORVEX_NOT_CONFORMABLE : statusof(err);
+    r->messagetext = errormessages[err];
+    r->havetext = reduced(haveunit);
+    if (err == ERR_ARGDIMENSION) {
+      const char *units = fn->istable() ? fn->tableunits
+                          : fn->inverse.units.empty() ? nullptr : fn->inverse.units[0];
+      unitvalue u;
+      if (units && !parseexpression(&u, *units ? units : "1", nullptr, nullptr) && !normalizeunit(&u))
+        r->wanttext = reduced(&u);
+      releaseunit(&u);
+    }
+  }
+  releaseunit(&given);
+  convertbyfunction(out, have.c_str(), haveunit, fn);
+}
+
+void unitlistconversion(resultstore *r, outputsink &out, std::string &have, unitvalue *haveunit,
+                        std::string &want) {
+  r->kind = QUORVEX_KIND_UNIT_LIST;
+  outputsink screen = out.screenonly();
+  if (validateunitlist(screen, &want[0], -1)) {
+    r->status = lastunknownname ? QUORVEX_UNKNOWN_UNIT : QUORVEX_EVALUATION_ERROR;
+    r->error_in_want = 1;
+    if (lastunknownname) {
+      r->unknowntext = lastunknownname;
+      r->messagetext = errormessages[ERR_UNKNOWNNAME];
+    } else {
+      r->messagetext = "invalid unit list";
+    }
+    return;
+  }
+  size_t count = elementcount(want);
+  std::string first = want.substr(0, want.find(';'));
+  if (convertunitlist(out, &have[0], haveunit, &want[0], &r->valuelist)) {
+    r->havetext = reduced(haveunit);
+    unitvalue u;
+    if (!parseexpression(&u, first.c_str(), nullptr, nullptr) && !normalizeunit(&u) &&
+        !conformable(&u, haveunit)) {
+      r->status = QUORVEX_NOT_CONFORMABLE;
+      r->messagetext = "conformability error";
+      r->wanttext = reduced(&u);
+    } else {
+      r->status = QUORVEX_EVALUATION_ERROR;
+      r->messagetext = "the quantity cannot be shown in the unit list";
+    }
+    releaseunit(&u);
+    r->valuelist.clear();
+    return;
+  }
+  r->valuelist.resize(count > r->valuelist.size() ? count : r->valuelist.size(), 0.0);
+  r->factor = haveunit->factor;
+  r->reciprocal = 1 / haveunit->factor;
+}
+
+void unitconversion(resultstore *r, outputsink &out, const std::string &have,
+                    const unitvalue *haveunit, const std::string &want, const unitvalue *wantunit) {
+  if (printconversion(out, have.c_str(), haveunit, want.c_str(), wantunit)) {
+    r->status = QUORVEX_NOT_CONFORMABLE;
+    r->messagetext = "conformability error";
+    r->havetext = reduced(haveunit);
+    r->wanttext = reduced(wantunit);
+    return;
+  }
+  double h = haveunit->factor;
+  if (!conformable(haveunit, wantunit)) {
+    r->is_reciprocal = 1;
+    h = 1 / h;
+  }
+  r->factor = h / wantunit->factor;
+  r->reciprocal = wantunit->factor / h;
+}
+
+// The whole of quorvex_convert, under the lock.
+void convert(const char *havearg, const char *wantarg, resultstore *r) {
+  capture shown;
+  outputsink out = shown.sink();
+  lexernotes = out.screen;
+  std::string have;
+  std::string want;
+  if (!preparetext(havearg, &have) || !preparetext(wantarg, &want)) {
+    out.printf("Error: %s on input\n", "invalid/nonprinting UTF-8");
+    r->status = QUORVEX_INVALID_ARGUMENT;
+    r->messagetext = "invalid/nonprinting UTF-8";
+    r->linestext = shown.text();
+    return;
+  }
+  if (have.empty()) {
+    r->status = QUORVEX_INVALID_ARGUMENT;
+    r->messagetext = "nothing to convert";
+    return;
+  }
+  bool inverse = have[0] == '~';
+  std::string fnname = have;
+  if (inverse) {
+    fnname = have.substr(1);
+    fnname.erase(0, fnname.find_first_not_of(' '));
+  }
+  if (funcentry *fn = findfunction(fnname)) {
+    r->kind = QUORVEX_KIND_FUNCTION_DEFINITION;
+    describefunction(out, fn, inverse);
+    r->linestext = shown.text();
+    return;
+  }
+  if (unitlistentry *list = findunitlist(have)) {
+    r->kind = QUORVEX_KIND_UNIT_LIST_DEFINITION;
+    describeunitlist(out, list);
+    r->linestext = shown.text();
+    return;
+  }
+  outputsink screen = out.screenonly();
+  unitvalue haveunit;
+  resetunit(&haveunit);
+  if (evaluateinput(screen, &haveunit, have.c_str(), -1)) {
+    releaseunit(&haveunit);
+    describefailure(r, have.c_str(), false);
+    r->linestext = shown.text();
+    return;
+  }
+  unitvalue wantunit;
+  resetunit(&wantunit);
+  bool displayed = true;
+  funcentry *wantfn = nullptr;
+  if (want.empty()) {
+    r->kind = QUORVEX_KIND_DEFINITION;
+    r->factor = haveunit.factor;
+    r->reciprocal = 1 / haveunit.factor;
+    r->havetext = reduced(&haveunit);
+    showdefinition(out, have.c_str(), &haveunit);
+  } else if (replacealias(screen, want)) {
+    r->status = QUORVEX_EVALUATION_ERROR;
+    r->error_in_want = 1;
+    r->messagetext = "Unit list definition contains errors.";
+    displayed = false;
+  } else if ((wantfn = findfunction(want)) != nullptr) {
+    functionconversion(r, out, have, &haveunit, wantfn);
+  } else if (settings.display.unitlists && strchr(want.c_str(), ';')) {
+    unitlistconversion(r, out, have, &haveunit, want);
+    displayed = !r->error_in_want;  // a refused list is asked for again at the prompt
+  } else if (evaluateinput(screen, &wantunit, want.c_str(), -1)) {
+    describefailure(r, want.c_str(), true);
+    displayed = false;
+  } else {
+    unitconversion(r, out, have, &haveunit, want, &wantunit);
+  }
+  // As at the prompts, a value that reached a display becomes "_".
+  if (displayed) {
+    copyunitvalue(&lastresult, &haveunit);
+    lastresultset = 1;
+  }
+  releaseunit(&wantunit);
+  releaseunit(&haveunit);
+  r->linestext = shown.text();
+}
+
+}  // namespace
+
+extern "C" {
+
+quorvex_status quorvex_convert(quorvex_session *session, const char *have, const char *want,
+                               quorvex_result **result) {
+  if (result)
+    *result = nullptr;
+  resultstore *r = new (std::nothrow) resultstore;
+  if (!r)
+    return QUORVEX_NO_MEMORY;
+  if (!session || !have) {
+    r->status = QUORVEX_INVALID_ARGUMENT;
+    r->messagetext = "a session and a have text are required";
+  } else {
+    try {
+      enginescope scope(session);
+      convert(have, want, r);
+    } catch (...) {
+      r->status = QUORVEX_NO_MEMORY;
+    }
+  }
+  r->publish();
+  quorvex_status status = r->status;
+  if (result)
+    *result = r;
+  else
+    delete r;
+  return status;
+}
+
+quorvex_status quorvex_definition(quorvex_session *session, const char *have,
+                                  quorvex_result **result) {
+  return quorvex_convert(session, have, "", result);
+}
+
+void quorvex_result_free(quorvex_result *result) {
+  delete static_cast<resultstore *>(result);
+}
+
+}  // extern "C"

@@ -1,0 +1,311 @@
+// session.cc: sessions: their settings by the names of the "set" command,
+// "_", and the scope that lends them to the engine for one call.
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "api/capture.h"
+#include "api/handles.h"
+#include "common/alloc.h"
+#include "database/reader.h"
+#include "core/runstate.h"
+#include "env/textwidth.h"
+#include "expr/lexer.h"
+#include "algebra/reduce.h"
+#include "output/display.h"
+#include "output/numformat.h"
+
+namespace {
+
+std::mutex enginemutex;
+
+// The UTF-8 locale the engine's multibyte conversions use, made once.
+locale_t utf8locale() {
+  static locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return made;
+}
+
+const char *const DEFINITIONPREFIX = "        Definition: ";
+
+void setowned(char **slot, const std::string &text) {
+  free(*slot);
+  *slot = dupstr(text.c_str(), "(quorvex)");
+}
+
+// The engine's number format into the session.
+void keepformat(quorvex_session *s) {
+  s->format = settings.number.format ? settings.number.format : "";
+  s->formatflags = settings.number.formatflags ? settings.number.formatflags : "";
+  s->formatwidth = settings.number.formatwidth;
+  s->digits = settings.number.digits;
+  s->formattype = settings.number.formattype;
+  s->savedtype = savedtype;
+}
+
+}  // namespace
+
+enginescope::enginescope(quorvex_session *s) : hold(enginemutex), session(s), previous(nullptr) {
+  locale_t utf8 = utf8locale();
+  if (utf8) {
+    previous = uselocale(utf8);
+    utf8active = 1;
+  } else {
+    utf8active = 0;
+  }
+  if (!progname)
+    progname = "quorvex";
+  logfile = nullptr;
+  interactive = 0;
+  lexernotes = capture::discard();  // a call that displays points it at its capture
+  lastunknownname = nullptr;
+  if (!s)
+    return;
+  settings.lexer = s->lexer;
+  settings.display = s->display;
+  setowned(&settings.number.format, s->format);
+  setowned(&settings.number.formatflags, s->formatflags);
+  settings.number.formatwidth = s->formatwidth;
+  settings.number.digits = s->digits;
+  settings.number.formattype = s->formattype;
+  savedtype = s->savedtype;
+  // Compact output drops the prefix of definitions, as -c does at start-up.
+  definitionprefix = s->display.verbose == 0 ? "" : DEFINITIONPREFIX;
+  copyunitvalue(&lastresult, &s->last);
+  lastresultset = s->lastset;
+}
+
+enginescope::~enginescope() {
+  if (session) {
+    session->lexer = settings.lexer;
+    session->display = settings.display;
+    keepformat(session);
+    copyunitvalue(&session->last, &lastresult);
+    session->lastset = lastresultset;
+  }
+  lexernotes = nullptr;
+  readermessages = nullptr;
+  readerenvironment = nullptr;
+  if (previous)
+    uselocale(previous);
+}
+
+void defaultsession(quorvex_session *s) {
+  s->lexer = lexersettings{};
+  s->display = displaysettings{};
+  s->format = "%.8g";
+  s->formatflags = "";
+  s->formatwidth = 0;
+  s->digits = 8;
+  s->formattype = 'g';
+  s->savedtype = 0;
+  resetunit(&s->last);
+  s->lastset = false;
+}
+
+char *copytext(const std::string &text) {
+  char *copy = static_cast<char *>(malloc(text.size() + 1));
+  if (copy)
+    memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+namespace {
+
+// yes/no as the set command reads them: 1, 0, y[es], n[o], on, off.
+int readyesno(const char *value) {
+  std::string lower = value;
+  for (char &c : lower)
+    c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  if (lower == "1" || lower == "on" || (!lower.empty() && lower.size() <= 3 && !strncmp("yes", lower.c_str(), lower.size())))
+    return 1;
+  if (lower == "0" || lower == "off" || (!lower.empty() && lower.size() <= 2 && !strncmp("no", lower.c_str(), lower.size())))
+    return 0;
+  return -1;
+}
+
+bool readnumber(const char *value, int *n) {
+  char *end;
+  errno = 0;
+  long read = strtol(value, &end, 10);
+  if (end == value || *end || errno || read < INT_MIN || read > INT_MAX)
+    return false;
+  *n = static_cast<int>(read);
+  return true;
+}
+
+// A decimal field of at most MAXFORMATFIELD; advances text.
+bool formatfield(const char **text) {
+  long n = 0;
+  while (isdigit(static_cast<unsigned char>(**text))) {
+    n = n * 10 + (**text - '0');
+    if (n > MAXFORMATFIELD)
+      return false;
+    (*text)++;
+  }
+  return true;
+}
+
+// %[flags][width][.precision]type with a type the C library supports: the
+// formats the engine accepts without a word.
+bool acceptableformat(const char *text) {
+  if (*text++ != '%')
+    return false;
+  text += strspn(text, "+-# 0");
+  if (!formatfield(&text))
+    return false;
+  if (*text == '.') {
+    text++;
+    if (!formatfield(&text))
+      return false;
+  }
+  return *text && strchr(validtypes(), *text) && !text[1];
+}
+
+struct flagsetting {
+  const char *name;
+  int displaysettings::*field;
+};
+
+const flagsetting FLAGS[] = {
+    {"oneline", &displaysettings::oneline},   {"strict", &displaysettings::strict},
+    {"unitlists", &displaysettings::unitlists}, {"round", &displaysettings::round},
+    {"showfactor", &displaysettings::showfactor},
+};
+
+// Changes one setting in the engine; "" when done, else why not.
+std::string changesetting(const char *name, const char *value) {
+  for (const flagsetting &f : FLAGS)
+    if (!strcmp(name, f.name)) {
+      int yes = readyesno(value);
+      if (yes < 0)
+        return std::string("invalid value (") + value + ") for " + name + "; choices are yes or no";
+      settings.display.*f.field = yes;
+      return "";
+    }
+  if (!strcmp(name, "minus") || !strcmp(name, "oldstar")) {
+    int yes = readyesno(value);
+    if (yes < 0)
+      return std::string("invalid value (") + value + ") for " + name + "; choices are yes or no";
+    (*name == 'm' ? settings.lexer.minus : settings.lexer.oldstar) = yes;
+    return "";
+  }
+  if (!strcmp(name, "compact")) {
+    int yes = readyesno(value);
+    if (yes < 0)
+      return std::string("invalid value (") + value + ") for compact; choices are yes or no";
+    settings.display.verbose = yes ? 0 : 1;
+    return "";
+  }
+  if (!strcmp(name, "verbose")) {
+    int n;
+    if (!readnumber(value, &n) || n < 0 || n > 2)
+      return std::string("invalid value (") + value + ") for verbose; range is 0 to 2";
+    settings.display.verbose = n;
+    return "";
+  }
+  if (!strcmp(name, "exponential")) {
+    int yes = readyesno(value);
+    if (yes < 0)
+      return std::string("invalid value (") + value + ") for exponential; choices are yes or no";
+    setexponential(yes);
+    return "";
+  }
+  if (!strcmp(name, "digits")) {
+    int n;
+    if (!strcmp(value, "max"))
+      n = MAXDIGITS;
+    else if (!readnumber(value, &n) || n < 1)
+      return std::string("invalid value (") + value + ") for digits; a positive integer or max required";
+    int most = strchr("eEgG", settings.number.formattype) ? MAXDIGITS : MAXFORMATFIELD;
+    if (n > most)
+      return std::string("invalid value (") + value + ") for digits; maximum for '" +
+             settings.number.formattype + "' format is " + std::to_string(most);
+    if (n - (isexponential() ? 1 : 0) != settings.number.digits)
+      setsignificantdigits(n);
+    return "";
+  }
+  if (!strcmp(name, "format")) {
+    if (!acceptableformat(value))
+      return std::string("invalid number format specification (") + value +
+             "); valid specification is %[flags][width][.precision]type";
+    char *old = settings.number.format;
+    settings.number.format = dupstr(value, "(quorvex)");
+    if (parsenumformat()) {
+      free(settings.number.format);
+      settings.number.format = old;
+      return std::string("invalid number format specification (") + value + ")";
+    }
+    free(old);
+    return "";
+  }
+  return std::string("invalid setting (") + name + ")";
+}
+
+}  // namespace
+
+extern "C" {
+
+quorvex_session *quorvex_session_new(quorvex_database *database) {
+  if (!database)
+    return nullptr;
+  quorvex_session *s = new (std::nothrow) quorvex_session;
+  if (!s)
+    return nullptr;
+  s->database = database;
+  defaultsession(s);
+  return s;
+}
+
+void quorvex_session_free(quorvex_session *session) {
+  delete session;
+}
+
+quorvex_status quorvex_session_set(quorvex_session *session, const char *name, const char *value,
+                                   char **message) {
+  if (message)
+    *message = nullptr;
+  if (!session || !name || !value) {
+    if (message)
+      *message = copytext("a session, a name and a value are required");
+    return QUORVEX_INVALID_ARGUMENT;
+  }
+  std::string why;
+  {
+    enginescope scope(session);
+    why = changesetting(name, value);
+  }
+  if (why.empty())
+    return QUORVEX_OK;
+  if (message)
+    *message = copytext(why);
+  return QUORVEX_INVALID_ARGUMENT;
+}
+
+char *quorvex_session_get(const quorvex_session *session, const char *name) {
+  if (!session || !name)
+    return nullptr;
+  const displaysettings &d = session->display;
+  for (const flagsetting &f : FLAGS)
+    if (!strcmp(name, f.name))
+      return copytext(d.*f.field ? "yes" : "no");
+  if (!strcmp(name, "minus"))
+    return copytext(session->lexer.minus ? "yes" : "no");
+  if (!strcmp(name, "oldstar"))
+    return copytext(session->lexer.oldstar ? "yes" : "no");
+  if (!strcmp(name, "compact"))
+    return copytext(d.verbose == 0 ? "yes" : "no");
+  if (!strcmp(name, "verbose"))
+    return copytext(std::to_string(d.verbose));
+  bool exponential = session->formattype == 'e' || session->formattype == 'E';
+  if (!strcmp(name, "exponential"))
+    return copytext(exponential ? "yes" : "no");
+  if (!strcmp(name, "digits"))
+    return copytext(std::to_string(session->digits + (exponential ? 1 : 0)));
+  if (!strcmp(name, "format"))
+    return copytext(session->format);
+  return nullptr;
+}
+
+}  // extern "C"
