@@ -17,7 +17,7 @@ from setuptools.command.build_py import build_py
 TOP = os.path.dirname(os.path.abspath(__file__))
 VERSION = re.search(r"project\(quorvex VERSION ([0-9.]+)",
                     open(os.path.join(TOP, "CMakeLists.txt")).read()).group(1)
-FOLDERS = ["common", "core", "env", "algebra", "expr", "database", "output", "search", "api"]
+FOLDERS = ["common", "core", "env", "algebra", "expr", "database", "output", "search", "assist", "api"]
 SOURCES = sorted(path for folder in FOLDERS
                  for path in glob.glob(os.path.join("src", folder, "*.cc"))
                  if not path.endswith("_test.cc"))
