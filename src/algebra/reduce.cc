@@ -192,11 +192,21 @@ static int reducepass(unitvalue *u, int which, const lexersettings &lex, int *sc
   return result;
 }
 
+// The factor back from its scaled form.  A factor out of range becomes
+// infinity or zero as plain multiplication would have made it, and errno is
+// left as it was: the parser takes a set errno for a failed calculation.
+static double unscale(double fraction, int scale) {
+  int saved = errno;
+  double factor = ldexp(fraction, scale);
+  errno = saved;
+  return factor;
+}
+
 int reduceproduct(unitvalue *u, int which, const lexersettings &lex) {
   int scale;
   u->factor = frexp(u->factor, &scale);
   int result = reducepass(u, which, lex, &scale);
-  u->factor = ldexp(u->factor, scale);
+  u->factor = unscale(u->factor, scale);
   return result;
 }
 
@@ -221,7 +231,7 @@ int expandunit(unitvalue *u, const lexersettings &lex) {
   int scale;
   u->factor = frexp(u->factor, &scale);
   int err = expandscaled(u, lex, &scale);
-  u->factor = ldexp(u->factor, scale);
+  u->factor = unscale(u->factor, scale);
   return err;
 }
 

@@ -208,7 +208,9 @@ static void exportunitsystem(const char *name) {
 }
 
 // At a terminal, after an unknown option: when an argument is a negative
-// quantity ("-40 degF"), how to give it.
+// quantity ("-40 degF"), how to give it.  A bare number typed apart from
+// its unit (-40 degF degC) is put in one word with the unit, since the two
+// words would otherwise be read as the two quantities.
 static void negativehint(int argc, char **argv) {
   if (!stderrisatty())
     return;
@@ -217,9 +219,14 @@ static void negativehint(int argc, char **argv) {
       return;
     if (argv[i][0] != '-' || !strchr("0123456789.", argv[i][1]) || !argv[i][1])
       continue;
+    char *end;
+    strtod(argv[i], &end);
+    bool barenumber = !*end && i + 1 < argc;
     std::string words;
     for (int k = i; k < argc; k++) {
       std::string word = argv[k];
+      if (barenumber && k == i)
+        word += std::string(" ") + argv[++k];
       bool plain = word.find_first_of(" '\"\\$`*?;&|<>()[]{}#~!") == std::string::npos;
       words += " " + (plain ? word : "'" + word + "'");
     }

@@ -153,6 +153,8 @@ oneshot difference "Hint: for a temperature reading convert tempF(75) to tempC" 
 oneshot oneline "Hint: type the unit wanted at the You want: prompt, or run quorvex '3 ft' cm" "'3 ft to cm'"
 oneshot joined "Did you mean nauticalmile?" "'nautical mile'" km
 oneshot negative "Hint: a quantity that begins with - comes after --, as in quorvex -- '-40 degF' degC" "'-40 degF'" degC
+oneshot negativeapart "Hint: a quantity that begins with - comes after --, as in quorvex -- '-40 degF' degC" -40 degF degC
+oneshot negativealone "Hint: a quantity that begins with - comes after --, as in quorvex -- '-40 degF'" -40 degF
 oneshot system "Unknown unit system 'cgs' given with -u; SI units are used." -u cgs m ft
 lang=xx_YY.UTF-8 oneshot locale "quorvex: the locale xx_YY.UTF-8 named by LANG is not installed, so the measures are those of en_US and UTF-8 is off; install it with 'localedef -i xx_YY -f UTF-8 xx_YY.UTF-8' or the system's locales package" m ft
 
