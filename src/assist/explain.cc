@@ -460,7 +460,7 @@ std::string scaleletterhint(const typedtext &t, const char *wanttext) {
   if (want != "K")
     names += want == "F" ? " and F the farad" : " and C the coulomb";
   return "Hint: " + names + "; for the reading type " + reading(from) + "(" + number +
-         ") and convert to " + reading(want) + ", for a difference " + number + " " +
+         ") and convert to " + reading(want) + "; for a difference convert " + number + " " +
          difference(from) + " to " + difference(want);
 }
 
