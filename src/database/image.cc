@@ -557,16 +557,16 @@ struct imagebounds {
   }
 };
 
-// Pointers into one region of records: null, or the address of one record.
+// Pointers into one region of records of one kind: null, or the address
+// of one record.
+template <class entry>
 struct recordregion {
-  uint64_t low, count, recordsize;
+  uint64_t low, count;
+  // Without branches: the index is half empty, at random.
   bool holds(uint64_t address) const {
     uint64_t rel = address - low;
-    return address == 0 || (address >= low && rel / recordsize < count && rel % recordsize == 0);
+    return (address == 0) | ((rel < count * sizeof(entry)) & (rel % sizeof(entry) == 0));
   }
-  // A next pointer: null, or a later record of the region, so that no
-  // chain can loop.
-  bool later(uint64_t address, uint64_t self) const { return address == 0 || (address > self && holds(address)); }
 };
 
 uint64_t addressof(const void *p) {
@@ -603,50 +603,55 @@ bool imagesound(const char *start, uint64_t filesize, imageheader *out) {
   uint64_t textlow = IMAGEBASE + h.texts;
   auto istext = [&](uint64_t a) { return a - textlow < h.textslength; };
   auto isoptionaltext = [&](uint64_t a) { return a == 0 || istext(a); };
-  recordregion units{IMAGEBASE + h.units, h.unitcount, sizeof(unitentry)};
-  recordregion prefixes{IMAGEBASE + h.prefixes, h.prefixcount, sizeof(prefixentry)};
-  recordregion lists{IMAGEBASE + h.lists, h.listcount, sizeof(unitlistentry)};
+  recordregion<unitentry> units{IMAGEBASE + h.units, h.unitcount};
+  recordregion<prefixentry> prefixes{IMAGEBASE + h.prefixes, h.prefixcount};
+  recordregion<unitlistentry> lists{IMAGEBASE + h.lists, h.listcount};
 
-  bool ok = true;
+  // Each entry's next is null or the entry right after it: chains are laid
+  // out in order, so that none can loop or lead elsewhere.
+  uint64_t bad = 0;
   const unitentry *u = reinterpret_cast<const unitentry *>(start + h.units);
   for (uint64_t i = 0; i < h.unitcount; i++) {
-    uint64_t self = units.low + i * sizeof(unitentry);
-    ok &= istext(addressof(u[i].name)) & istext(addressof(u[i].definition)) &
-          isoptionaltext(addressof(u[i].file)) & units.later(addressof(u[i].next), self);
+    uint64_t next = addressof(u[i].next);
+    bad |= !istext(addressof(u[i].name)) | !istext(addressof(u[i].definition)) |
+           !isoptionaltext(addressof(u[i].file)) |
+           (next != 0 && (next != addressof(u + i + 1) || i + 1 == h.unitcount));
   }
   const prefixentry *p = reinterpret_cast<const prefixentry *>(start + h.prefixes);
-  for (uint64_t i = 0; i < h.prefixcount && ok; i++) {
-    uint64_t self = prefixes.low + i * sizeof(prefixentry);
-    ok = istext(addressof(p[i].name)) && istext(addressof(p[i].definition)) &&
-         isoptionaltext(addressof(p[i].file)) && prefixes.later(addressof(p[i].next), self) &&
-         p[i].length >= 0 && strlen(p[i].name) == static_cast<size_t>(p[i].length);
+  for (uint64_t i = 0; i < h.prefixcount && !bad; i++) {
+    uint64_t next = addressof(p[i].next);
+    bad |= !istext(addressof(p[i].name)) || !istext(addressof(p[i].definition)) ||
+           !isoptionaltext(addressof(p[i].file)) ||
+           (next != 0 && (next != addressof(p + i + 1) || i + 1 == h.prefixcount)) ||
+           p[i].length < 0 || strlen(p[i].name) != static_cast<size_t>(p[i].length);
   }
   const unitlistentry *l = reinterpret_cast<const unitlistentry *>(start + h.lists);
-  for (uint64_t i = 0; i < h.listcount && ok; i++) {
-    uint64_t self = lists.low + i * sizeof(unitlistentry);
-    ok = istext(addressof(l[i].name)) && istext(addressof(l[i].definition)) &&
-         isoptionaltext(addressof(l[i].file)) && lists.later(addressof(l[i].next), self);
+  for (uint64_t i = 0; i < h.listcount && !bad; i++) {
+    uint64_t next = addressof(l[i].next);
+    bad |= !istext(addressof(l[i].name)) || !istext(addressof(l[i].definition)) ||
+           !isoptionaltext(addressof(l[i].file)) ||
+           (next != 0 && (next != addressof(l + i + 1) || i + 1 == h.listcount));
   }
-  if (!ok)
+  if (bad)
     return false;
   const uint64_t *heads = reinterpret_cast<const uint64_t *>(start + h.utabheads);
   for (int i = 0; i < HASHSIZE; i++)
-    ok &= units.holds(heads[i]);
+    bad |= !units.holds(heads[i]);
   heads = reinterpret_cast<const uint64_t *>(start + h.ptabheads);
   for (int i = 0; i < PREFIXTABSIZE; i++)
-    ok &= prefixes.holds(heads[i]);
+    bad |= !prefixes.holds(heads[i]);
   // The index: a power of two of slots, as many filled as it counts, at
   // most half of them, so that every probe meets an empty slot and growing
   // keeps that so.
-  if (!ok || (h.indexsize & (h.indexsize - 1)) != 0 || h.indexedunits > h.indexsize / 2)
+  if (bad || (h.indexsize & (h.indexsize - 1)) != 0 || h.indexedunits > h.indexsize / 2)
     return false;
   const uint64_t *index = reinterpret_cast<const uint64_t *>(start + h.index);
   uint64_t filled = 0;
   for (uint64_t i = 0; i < h.indexsize; i++) {
-    ok &= units.holds(index[i]);
+    bad |= !units.holds(index[i]);
     filled += index[i] != 0;
   }
-  if (!ok || filled != h.indexedunits || (h.indexsize == 0 && h.indexedunits != 0))
+  if (bad || filled != h.indexedunits)
     return false;
   // The unit lists: the first record heads the chain, the last ends it.
   if (!lists.holds(h.firstlist) || !lists.holds(h.lastlist) ||
