@@ -557,6 +557,11 @@ struct imagebounds {
   }
 };
 
+// A condition as a number, for checks combined without branches.
+inline uint64_t bit(bool condition) {
+  return condition;
+}
+
 // Pointers into one region of records of one kind: null, or the address
 // of one record.
 template <class entry>
@@ -565,7 +570,7 @@ struct recordregion {
   // Without branches: the index is half empty, at random.
   bool holds(uint64_t address) const {
     uint64_t rel = address - low;
-    return (address == 0) | ((rel < count * sizeof(entry)) & (rel % sizeof(entry) == 0));
+    return bit(address == 0) | (bit(rel < count * sizeof(entry)) & bit(rel % sizeof(entry) == 0));
   }
 };
 
@@ -613,9 +618,9 @@ bool imagesound(const char *start, uint64_t filesize, imageheader *out) {
   const unitentry *u = reinterpret_cast<const unitentry *>(start + h.units);
   for (uint64_t i = 0; i < h.unitcount; i++) {
     uint64_t next = addressof(u[i].next);
-    bad |= !istext(addressof(u[i].name)) | !istext(addressof(u[i].definition)) |
-           !isoptionaltext(addressof(u[i].file)) |
-           (next != 0 && (next != addressof(u + i + 1) || i + 1 == h.unitcount));
+    bad |= bit(!istext(addressof(u[i].name))) | bit(!istext(addressof(u[i].definition))) |
+           bit(!isoptionaltext(addressof(u[i].file))) |
+           bit(next != 0 && (next != addressof(u + i + 1) || i + 1 == h.unitcount));
   }
   const prefixentry *p = reinterpret_cast<const prefixentry *>(start + h.prefixes);
   for (uint64_t i = 0; i < h.prefixcount && !bad; i++) {
@@ -679,13 +684,21 @@ bool imagesound(const char *start, uint64_t filesize, imageheader *out) {
     if ((n[0] != 'f' && n[0] != 't') || !isoptionaltext(n[3]) ||
         n[FUNCTIONNUMBERS] > static_cast<uint64_t>(end - q))
       return false;
-    q += n[FUNCTIONNUMBERS];
+    // A line the reader handed on: a table's name holds '[', a function's
+    // '(' and no '['; neither name nor body holds a NUL.
+    const char *name = q;
+    size_t namelength = n[FUNCTIONNUMBERS];
+    bool table = memchr(name, '[', namelength) != nullptr;
+    if (table != (n[0] == 't') || (!table && !memchr(name, '(', namelength)) ||
+        memchr(name, '\0', namelength))
+      return false;
+    q += namelength;
     uint64_t bodylength;
     if (static_cast<uint64_t>(end - q) < sizeof bodylength)
       return false;
     memcpy(&bodylength, q, sizeof bodylength);
     q += sizeof bodylength;
-    if (bodylength > static_cast<uint64_t>(end - q))
+    if (bodylength > static_cast<uint64_t>(end - q) || memchr(q, '\0', bodylength))
       return false;
     q += bodylength;
   }
