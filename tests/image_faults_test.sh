@@ -94,6 +94,7 @@ an index size not a power of two	set indexsize 1000
 more units than the image holds	set unitcount $((units * 1000))
 an event longer than the events	set eventslength 1
 function lines cut short	set functionslength 9
+a function line whose name lacks its parenthesis	replace sq(x) sqxx)
 function names out of order	swapnames
 a banner count out of range	set units_ 0x100000000
 a text before the texts	poke units 0 $base
