@@ -139,10 +139,12 @@ if [ "$(id -u)" = 0 ]; then
   chown 12345 "$work/forged/.cache/quorvex/$name"
   [ "$(answer)" = "$(printf '\t* 0.3048')" ] || fail "an image of another user was used"
   forge
+  cp "$work/forged/.cache/quorvex/$name" "$work/forgedcopy"
   chown 12345 "$work/forged/.cache/quorvex"
   [ "$(answer)" = "$(printf '\t* 0.3048')" ] || fail "an image in a folder of another user was used"
-  cmp -s "$good" "$work/forged/.cache/quorvex/$name" &&
-    fail "an image was written into a folder of another user"
+  cmp -s "$work/forgedcopy" "$work/forged/.cache/quorvex/$name" &&
+    [ "$(ls -A "$work/forged/.cache/quorvex")" = "$name" ] ||
+    fail "the cache folder of another user was written"
 fi
 forge
 chmod 0777 "$work/forged/.cache/quorvex"
