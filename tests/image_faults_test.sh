@@ -177,6 +177,23 @@ for settled in 0 3; do
   [ "$got" = "$(printf '\t* 0.3049')" ] || fail "a rewrite with the same time ($settled s) answered $got"
 done
 
+# A file hashed at a start because its image was made just after it
+# changed: once it has settled, its stamp goes into the key, and still a
+# rewrite that keeps its modification time is read afresh.
+h=$work/settling
+mkdir -p "$h"
+printf 'm !\nft 0.3048 m\n' >"$h/db.units"
+env -i HOME="$h" "$program" -f "$h/db.units" ft m >/dev/null
+strings "$h"/.cache/quorvex/*.image | grep -q '^F .* -$' || fail "a file just written got a stamp"
+sleep 3
+env -i HOME="$h" "$program" -f "$h/db.units" ft m >/dev/null
+strings "$h"/.cache/quorvex/*.image | grep -q '^F .* -$' && fail "a settled file got no stamp"
+stamp=$(stat -c %Y "$h/db.units")
+printf 'm !\nft 0.3049 m\n' >"$h/db.units"
+touch -m -d "@$stamp" "$h/db.units"
+got=$(env -i HOME="$h" "$program" -f "$h/db.units" -1 ft m)
+[ "$got" = "$(printf '\t* 0.3049')" ] || fail "a rewrite after the stamp was added answered $got"
+
 # --- A file replaced while it is read: the reading is held up by its own
 # messages (standard error is a FIFO nobody reads) after it has read a.units;
 # a.units is replaced; the run answers from the old content, and the next

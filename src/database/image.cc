@@ -138,10 +138,14 @@ std::string fullkey(const std::string &base, const readlog &log) {
 
 // Whether the key stored in an image holds for this run: the same base,
 // every file still holding the content hashed (its stamp, when the image
-// has one, standing for that content), every variable the same.
-bool keyholds(const std::string &stored, const std::string &base) {
+// has one, standing for that content), every variable the same.  When a
+// file without a stamp was hashed and its stamp may now stand for it,
+// *better is the key with that stamp in; otherwise it is left empty.
+bool keyholds(const std::string &stored, const std::string &base, std::string *better) {
   if (stored.compare(0, base.size(), base) != 0)
     return false;
+  std::string improved = base;
+  bool gained = false;
   size_t at = base.size();
   while (at < stored.size()) {
     size_t end = stored.find('\n', at);
@@ -162,12 +166,18 @@ bool keyholds(const std::string &stored, const std::string &base) {
         return false;
       std::string stamp = rest.substr(space2 + 1);
       std::string now;
-      if (stamp != "-" && filestamp(name.c_str(), &now) && now == stamp)
+      if (stamp != "-" && filestamp(name.c_str(), &now) && now == stamp) {
+        improved += line + "\n";
         continue;
+      }
       uint64_t h;
-      if (!hashfile(name.c_str(), MAXFILEBYTES, &h) || hex(h) != rest.substr(0, space))
+      std::string safe;
+      if (!hashfile(name.c_str(), MAXFILEBYTES, &h, &safe) || hex(h) != rest.substr(0, space))
         return false;
+      gained |= !safe.empty();
+      improved += line.substr(0, line.size() - stamp.size()) + (safe.empty() ? stamp : safe) + "\n";
     } else if (line[0] == 'E') {
+      improved += line + "\n";
       const char *value = getenv(name.c_str());
       if (rest.empty() || (rest[0] == '1') != (value != nullptr) ||
           rest.compare(1, std::string::npos, value ? value : "") != 0)
@@ -176,6 +186,8 @@ bool keyholds(const std::string &stored, const std::string &base) {
       return false;
     }
   }
+  if (gained)
+    *better = improved;
   return true;
 }
 
@@ -722,6 +734,40 @@ bool imagesound(const char *start, uint64_t filesize, imageheader *out) {
   return true;
 }
 
+// Writes the checked image at start again with key in place of its own:
+// the key is the last region, so everything before it stays as it is.
+void rewritekey(const std::string &path, const char *start, const imageheader &h,
+                const std::string &key) {
+  imageheader changed = h;
+  changed.keylength = key.size();
+  changed.size = align8(h.key + key.size()) + CHECKSUMSIZE;
+  std::unique_ptr<atomicfile> owned(new atomicfile);
+  atomicfile *file = owned.get();
+  if (!atomicopen(file, path))
+    return;
+  imagestream out{file, streamhash(), 0};
+  out.put(&changed, sizeof changed);
+  out.put(start + sizeof changed, h.key - sizeof changed);
+  out.put(key.data(), key.size());
+  out.padto(changed.size - CHECKSUMSIZE);
+  uint64_t sum = out.sum.final();
+  atomicwrite(file, &sum, sizeof sum);
+  atomicclose(file, out.written + CHECKSUMSIZE == changed.size);
+}
+
+// Runs write with running out of memory costing what it writes, never the
+// answer: allocation failures throw instead of ending the program.
+template <class writer>
+void withoutmemoryexit(writer &&write) {
+  std::new_handler handler = std::set_new_handler(nullptr);
+  try {
+    write();
+  } catch (const std::bad_alloc &) {
+    removetemporaryfile();
+  }
+  std::set_new_handler(handler);
+}
+
 // Puts a checked image in place of a reading.
 void installimage(const char *start, const imageheader &h, int *units, int *prefixes,
                   int *functions) {
@@ -835,8 +881,13 @@ int readdatabase(char *const *files, int *units, int *prefixes, int *functions) 
     if (result == MAP_DONE) {
       const char *start = static_cast<const char *>(mapped);
       imageheader h;
+      std::string better;
       if (imagesound(start, size, &h) &&
-          keyholds(std::string(start + h.key, h.keylength), base)) {
+          keyholds(std::string(start + h.key, h.keylength), base, &better)) {
+        // A key that can now say which stamps stand for the files' content
+        // spares the later starts hashing them.
+        if (!better.empty() && !cachedirectory(true).empty())
+          withoutmemoryexit([&] { rewritekey(path, start, h, better); });
         installimage(start, h, units, prefixes, functions);
         return 0;
       }
@@ -874,15 +925,10 @@ int readdatabase(char *const *files, int *units, int *prefixes, int *functions) 
   *prefixes += newprefixes;
   *functions += newfunctions;
   if (!result && errfile && !log.unrepeatable) {
-    // Running out of memory here costs the image, never the answer.
-    std::new_handler handler = std::set_new_handler(nullptr);
-    try {
+    withoutmemoryexit([&] {
       if (writeimage(path, fullkey(base, log), log, newunits, newprefixes, newfunctions))
         prunecache(dir, "database-", ".image", KEEPIMAGES, CACHEBUDGET);
-    } catch (const std::bad_alloc &) {
-      removetemporaryfile();
-    }
-    std::set_new_handler(handler);
+    });
   }
   return result;
 }

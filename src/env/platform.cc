@@ -260,7 +260,9 @@ bool filestamp(const char *path, std::string *stamp) {
   return true;
 }
 
-bool hashfile(const char *path, size_t limit, uint64_t *hash) {
+bool hashfile(const char *path, size_t limit, uint64_t *hash, std::string *safestamp) {
+  struct timespec began;
+  clock_gettime(CLOCK_REALTIME, &began);
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
     return false;
@@ -277,6 +279,14 @@ bool hashfile(const char *path, size_t limit, uint64_t *hash) {
       *hash = hashbytes(mapped, size);
       munmap(mapped, size);
     }
+  }
+  if (safestamp) {
+    safestamp->clear();
+    struct stat after;
+    if (ok && fstat(fd, &after) == 0 && stampof(after) == stampof(info) &&
+        info.st_mtim.tv_sec + COARSESTTIME < began.tv_sec &&
+        info.st_ctim.tv_sec + COARSESTTIME < began.tv_sec)
+      *safestamp = stampof(info);
   }
   close(fd);
   return ok;

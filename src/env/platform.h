@@ -69,8 +69,10 @@ bool filestamp(const char *path, std::string *stamp);
 
 // The hash (common/hash.h) of the regular file at path, read through a
 // read-only mapping; false when it is not a regular file of at most limit
-// bytes that can be read.
-bool hashfile(const char *path, size_t limit, uint64_t *hash);
+// bytes that can be read.  With safestamp, it receives the file's stamp
+// when that may stand for the content hashed (as filecontents.stampsafe
+// tells), else "".
+bool hashfile(const char *path, size_t limit, uint64_t *hash, std::string *safestamp = nullptr);
 
 // What identifies the running program's build: the GNU build id of its
 // ELF notes, as hex digits, or "" when it has none.
