@@ -12,7 +12,7 @@
 #   -r          replay FILE... through TARGET (twice each, as the program
 #               keeps a cache between runs) and show the top frames
 #
-# Targets: conversion datafile interactive numformat (default: all four);
+# Targets: conversion datafile interactive numformat image (default: all five);
 # TARGET:JOBS gives one target its own number of processes.
 # Environment: SRC (source tree, default the one holding this script), BUILD
 # (build directory, default $SRC/build-fuzz), OUT (runs, default
@@ -24,7 +24,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 SRC=${SRC:-$(dirname "$here")}
 BUILD=${BUILD:-$SRC/build-fuzz}
 OUT=${OUT:-$BUILD/fuzz-runs}
-ALL="conversion datafile interactive numformat"
+ALL="conversion datafile interactive numformat image"
 
 seconds=600
 jobs=
@@ -47,7 +47,7 @@ if [ $build = 1 ]; then
   CC=clang CXX=clang++ cmake -S "$SRC" -B "$BUILD" -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD" -j "$(nproc)" --target fuzz_conversion fuzz_datafile fuzz_interactive \
-    fuzz_numformat quorvex >/dev/null
+    fuzz_numformat fuzz_image quorvex >/dev/null
 fi
 
 mkdir -p "$OUT"

@@ -2,11 +2,15 @@
 # image_test.sh: every run gives the same bytes from the database image as
 # from a fresh reading of the data files: each command runs twice in one
 # HOME, the first time reading the files and writing the image, the second
-# time from the image; and a changed data file is read afresh.
-# Usage: image_test.sh PROGRAM CASEDIR
+# time from the image; and a changed data file is read afresh.  With the
+# case runner given, every case file also runs twice with one cache folder
+# per case: the first round reads the files and writes the images, the
+# second maps them, and both must give exactly the expected bytes.
+# Usage: image_test.sh PROGRAM CASEDIR [CLIRUNNER]
 set -u
 program=$1
 cases=$2
+runner=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -55,6 +59,18 @@ env -i HOME="$work/homechange" "$program" -f "$work/changing/db.units" ft m >/de
 printf 'm !\nft 0.3 m\n' >"$work/changing/db.units"
 answer=$(env -i HOME="$work/homechange" "$program" -f "$work/changing/db.units" -1 ft m)
 [ "$answer" = "$(printf '\t* 0.3')" ] || { echo "FAIL: a changed file was not read afresh: $answer"; failures=$((failures + 1)); }
+
+if [ -n "$runner" ]; then
+  mkdir -p "$work/casecache"
+  for file in "$cases"/*.cases; do
+    for round in cold warm; do
+      QUORVEX_CASES_CACHE="$work/casecache" "$runner" "$program" "$file" >"$work/caseout" 2>&1 ||
+        { echo "FAIL: $(basename "$file"), $round round:"; head -20 "$work/caseout"; failures=$((failures + 1)); }
+    done
+  done
+  [ -n "$(find "$work/casecache" -name '*.image' | head -1)" ] ||
+    { echo "FAIL: the case rounds wrote no image"; failures=$((failures + 1)); }
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "$n commands gave the same bytes from the image as from the files"

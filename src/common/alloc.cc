@@ -80,13 +80,20 @@ void vprintmessage(FILE *stream, const char *format, va_list args) {
   std::string text(static_cast<size_t>(len) + 1, '\0');
   vsnprintf(&text[0], text.size(), format, args);
   text.resize(static_cast<size_t>(len));
+  // The message goes out in one piece: one write on an unbuffered stream.
+  std::string shown;
+  shown.reserve(text.size());
   for (char c : text) {
     unsigned char byte = static_cast<unsigned char>(c);
-    if ((byte > 0 && byte < 32 && c != '\n') || byte == 127)
-      fprintf(stream, "\\x%02x", byte);
-    else
-      putc(c, stream);
+    if ((byte > 0 && byte < 32 && c != '\n') || byte == 127) {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\x%02x", byte);
+      shown += escape;
+    } else {
+      shown += c;
+    }
   }
+  fwrite(shown.data(), 1, shown.size(), stream);
 }
 
 void printmessage(FILE *stream, const char *format, ...) {

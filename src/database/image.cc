@@ -1,10 +1,16 @@
 // image.cc: the database image.  The unit, prefix and unit-list entries, the
 // strings they point at and the tables' heads are laid out for one fixed
 // address, so that mapping the file there makes every pointer in it valid
-// at once: starting takes the same time whatever the size of the database.
-// Functions and tables are few and hold containers, so their lines are kept
-// and defined again; what the reading printed and set is kept as a list of
-// events and replayed in order.
+// at once.  Functions and tables are few and hold containers, so their
+// lines are kept and defined again; what the reading printed and set is
+// kept as a list of events and replayed in order.
+//
+// Nothing in a mapped image is believed before it is checked: a checksum
+// over all its bytes, then every offset, length and pointer against the
+// bounds of the region it must lie in, so that a damaged image can only
+// mean a fresh reading.  Whether an image belongs to this reading is told
+// by its key: the program's build, the settings and files asked for, and
+// the content of every file read.
 #include "database/image.h"
 
 #include <algorithm>
@@ -12,15 +18,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
-#include "common/intern.h"
+#include "common/hash.h"
 #include "core/runstate.h"
 #include "core/settings.h"
 #include "database/functions.h"
@@ -29,7 +36,7 @@
 #include "env/textwidth.h"
 
 // The function and table lines of the mapped image, defined when first
-// needed, and the names they define.
+// needed.
 static const char *pendingstart = nullptr;
 static const char *pendingend = nullptr;
 static void definefunctions();
@@ -39,33 +46,69 @@ namespace {
 // Where every image is mapped: far from where the program, its heap, its
 // stack and its libraries are put.
 const uintptr_t IMAGEBASE = 0x3e5a00000000ull;
-const char MAGIC[8] = {'Q', 'V', 'X', 'I', 'M', 'G', '2', '\0'};  // the layout's version
+const char MAGIC[8] = {'Q', 'V', 'X', 'I', 'M', 'G', '3', '\0'};  // the layout's version
 
+// The cache keeps this many images, at most this many bytes of them.
+const size_t KEEPIMAGES = 8;
+const size_t CACHEBUDGET = 8 * 1024 * 1024;
+
+// The file: this header, then the regions it names, in this order, each
+// starting at a multiple of 8, then an 8-byte checksum (common/hash.h) of
+// every byte before it.
 struct imageheader {
   char magic[8];
-  uint64_t base;
-  uint64_t size;
-  uint64_t key, keylength;          // offset and length of the key text
-  uint64_t events, eventslength;
+  uint64_t base, size;
+  uint64_t units, unitcount;          // offset of the unit entries, their number
+  uint64_t prefixes, prefixcount;
+  uint64_t lists, listcount;
+  uint64_t utabheads, ptabheads;      // offsets of the chain heads
+  uint64_t index, indexsize;          // offset of the unit index, its slots
+  uint64_t pendingnames, pendingcount;  // offset of the sorted function names
+  uint64_t texts, textslength;        // every string, each ending in NUL
   uint64_t functions, functionslength;
-  uint64_t utabheads, ptabheads;    // offsets of the chain heads
-  uint64_t index, indexsize;        // address of the unit index, its slots
-  uint64_t unitcount, unitnamemax, prefixnamemax;
-  uint64_t firstlist, lastlist;     // addresses
-  uint64_t promptprefix;            // address of the text, or 0
-  uint64_t pendingnames, pendingcount;  // address of the sorted function names
-  int64_t units, prefixes, funcs;   // the counts of the banner
+  uint64_t events, eventslength;
+  uint64_t key, keylength;
+  uint64_t indexedunits, unitnamemax, prefixnamemax;
+  uint64_t firstlist, lastlist;       // addresses
+  uint64_t promptprefix;              // address of the text, or 0
+  int64_t units_, prefixes_, funcs_;  // the counts of the banner
 };
+
+const size_t CHECKSUMSIZE = sizeof(uint64_t);
+
+// One record of the function region: four numbers (kind, redefinition,
+// line, file), then the name and the body, each after its length.
+const size_t FUNCTIONNUMBERS = 4;
+
+std::string hex(uint64_t n) {
+  char text[24];
+  snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(n));
+  return text;
+}
+
+// What identifies this build of the program: its build id, or else the hash
+// of its executable.
+const std::string &programidentity() {
+  static std::string identity;
+  if (identity.empty()) {
+    identity = programbuildid();
+    uint64_t h;
+    if (identity.empty())
+      identity = hashfile("/proc/self/exe", 1u << 30, &h) ? "exe " + hex(h) : "unknown";
+  }
+  return identity;
+}
 
 // What the reading is of, before the files it read are known: the program,
 // the settings that shape its messages, and the files asked for.
 std::string basekey(char *const *files) {
-  // The layout of the records goes into the key too, so that a program
-  // built with other records never maps an image made by this one.
-  std::string key = "quorvex database image 2 " + std::to_string(sizeof(imageheader)) + " " +
+  // The layout of the records goes into the key too, though the build
+  // already tells it.
+  std::string key = "quorvex database image 3 " + std::to_string(sizeof(imageheader)) + " " +
                     std::to_string(sizeof(unitentry)) + " " + std::to_string(sizeof(prefixentry)) +
                     " " + std::to_string(sizeof(unitlistentry)) + " " +
                     std::to_string(HASHSIZE) + " " + std::to_string(PREFIXTABSIZE) + "\n";
+  key += "build " + programidentity() + "\n";
   key += std::string(progname) + "\n" + localename + "\n";
   key += std::to_string(utf8active) + " " + std::to_string(settings.run.check) + " " +
          std::to_string(settings.run.quiet) + "\n";
@@ -74,40 +117,83 @@ std::string basekey(char *const *files) {
   return key;
 }
 
-// The whole key: the base, then each file read with its stamp and each
-// environment variable looked at with what it held; false when a file can no
-// longer be examined.
-bool fullkey(const std::string &base, const std::vector<std::string> &filesread,
-             const std::vector<std::pair<std::string, std::string>> &environment,
-             const std::vector<bool> &environmentset, bool now, std::string *key) {
-  *key = base;
-  for (const std::string &file : filesread) {
-    std::string stamp;
-    if (!filestamp(file.c_str(), &stamp))
+// One file's line of the key: its name, the hash and size of its content,
+// and the stamp that may stand for that content, or "-".
+std::string fileline(const fileread &f) {
+  return "F " + f.path + "\t" + hex(f.hash) + " " + std::to_string(f.size) + " " +
+         (f.stamp.empty() ? "-" : f.stamp) + "\n";
+}
+
+// The whole key: the base, then each file read, then each environment
+// variable looked at with what it held.
+std::string fullkey(const std::string &base, const readlog &log) {
+  std::string key = base;
+  for (const fileread &f : log.files)
+    key += fileline(f);
+  for (size_t i = 0; i < log.environment.size(); i++)
+    key += "E " + log.environment[i].first + "\t" + (log.environmentset[i] ? "1" : "0") +
+           log.environment[i].second + "\n";
+  return key;
+}
+
+// Whether the key stored in an image holds for this run: the same base,
+// every file still holding the content hashed (its stamp, when the image
+// has one, standing for that content), every variable the same.  When a
+// file without a stamp was hashed and its stamp may now stand for it,
+// *better is the key with that stamp in; otherwise it is left empty.
+bool keyholds(const std::string &stored, const std::string &base, std::string *better) {
+  if (stored.compare(0, base.size(), base) != 0)
+    return false;
+  std::string improved = base;
+  bool gained = false;
+  size_t at = base.size();
+  while (at < stored.size()) {
+    size_t end = stored.find('\n', at);
+    if (end == std::string::npos)
       return false;
-    *key += "F " + file + "\t" + stamp + "\n";
+    std::string line = stored.substr(at, end - at);
+    at = end + 1;
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos || line.size() < 2 || line[1] != ' ')
+      return false;
+    std::string name = line.substr(2, tab - 2);
+    std::string rest = line.substr(tab + 1);
+    if (line[0] == 'F') {
+      // "HASH SIZE STAMP"
+      size_t space = rest.find(' ');
+      size_t space2 = space == std::string::npos ? space : rest.find(' ', space + 1);
+      if (space2 == std::string::npos)
+        return false;
+      std::string stamp = rest.substr(space2 + 1);
+      std::string now;
+      if (stamp != "-" && filestamp(name.c_str(), &now) && now == stamp) {
+        improved += line + "\n";
+        continue;
+      }
+      uint64_t h;
+      std::string safe;
+      if (!hashfile(name.c_str(), MAXFILEBYTES, &h, &safe) || hex(h) != rest.substr(0, space))
+        return false;
+      gained |= !safe.empty();
+      improved += line.substr(0, line.size() - stamp.size()) + (safe.empty() ? stamp : safe) + "\n";
+    } else if (line[0] == 'E') {
+      improved += line + "\n";
+      const char *value = getenv(name.c_str());
+      if (rest.empty() || (rest[0] == '1') != (value != nullptr) ||
+          rest.compare(1, std::string::npos, value ? value : "") != 0)
+        return false;
+    } else {
+      return false;
+    }
   }
-  for (size_t i = 0; i < environment.size(); i++) {
-    const char *value = now ? getenv(environment[i].first.c_str()) : nullptr;
-    bool set = now ? value != nullptr : environmentset[i];
-    std::string text = now ? (value ? value : "") : environment[i].second;
-    *key += "E " + environment[i].first + "\t" + (set ? "1" : "0") + text + "\n";
-  }
+  if (gained)
+    *better = improved;
   return true;
 }
 
-// Where the image of base lives.  The cache folder is made only when an
-// image is written, so that a run that maps one does not touch the folder.
-std::string imagepath(const std::string &base) {
-  std::string dir = cachedirectory(false);
-  if (dir.empty())
-    return "";
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : base)
-    h = (h ^ c) * 1099511628211ull;
-  char name[64];
-  snprintf(name, sizeof name, "/database-%016llx.image", static_cast<unsigned long long>(h));
-  return dir + name;
+// Where the image of base lives, in the folder dir.
+std::string imagepath(const std::string &dir, const std::string &base) {
+  return dir + "/database-" + hex(hashbytes(base.data(), base.size())) + ".image";
 }
 
 // The error stream of a recorded reading: each message goes to standard
@@ -119,229 +205,576 @@ ssize_t recordwrite(void *cookie, const char *data, size_t size) {
   return static_cast<ssize_t>(size);
 }
 
-// Where in the image each entry of one kind goes.
-template <class entry>
-using slots = std::vector<std::pair<size_t, const entry *>>;
+uint64_t align8(uint64_t n) {
+  return (n + 7) & ~uint64_t{7};
+}
 
-// Lays an image out for IMAGEBASE.
-struct builder {
-  std::string bytes;
-  std::unordered_map<const void *, uint64_t> moved;  // old address -> image address
+// The entries of the tables in walk order: the units chain by chain, the
+// prefixes likewise, the unit lists in definition order.  Each entry's next
+// is the entry after it in the same chain, so each goes to the slot after
+// the one before.
+struct tablewalk {
+  std::vector<const unitentry *> units;
+  std::vector<const prefixentry *> prefixes;
+  std::vector<const unitlistentry *> lists;
+  size_t unitchainstart[HASHSIZE];
+  size_t prefixchainstart[PREFIXTABSIZE];
+};
 
-  size_t reserve(size_t size, size_t align) {
-    while (bytes.size() % align)
-      bytes += '\0';
-    size_t at = bytes.size();
-    bytes.append(size, '\0');
-    return at;
+void walktables(tablewalk *w) {
+  for (int i = 0; i < HASHSIZE; i++) {
+    w->unitchainstart[i] = w->units.size();
+    for (const unitentry *e = utab[i]; e; e = e->next)
+      w->units.push_back(e);
   }
-  uint64_t address(size_t offset) const { return IMAGEBASE + offset; }
-  const char *text(const char *s) {
+  for (int i = 0; i < PREFIXTABSIZE; i++) {
+    w->prefixchainstart[i] = w->prefixes.size();
+    for (const prefixentry *e = ptab[i]; e; e = e->next)
+      w->prefixes.push_back(e);
+  }
+  for (const unitlistentry *e = firstunitlist; e; e = e->next)
+    w->lists.push_back(e);
+}
+
+// Places every text in the text region, in the order they are visited: each
+// text once per visit, but the file names (few, shared by many entries)
+// once each.
+struct textplacer {
+  uint64_t start;  // the region's offset
+  uint64_t length = 0;
+  std::unordered_map<const char *, uint64_t> files;
+
+  uint64_t text(const char *s) {
     if (!s)
-      return nullptr;
-    auto found = moved.find(s);
-    if (found != moved.end())
-      return reinterpret_cast<const char *>(found->second);
-    size_t len = strlen(s);
-    size_t at = reserve(len + 1, 1);
-    memcpy(&bytes[at], s, len);
-    moved[s] = address(at);
-    return reinterpret_cast<const char *>(address(at));
+      return 0;
+    uint64_t at = start + length;
+    size_t n = strlen(s) + 1;
+    length += n;
+    return IMAGEBASE + at;
   }
-  template <class entry>
-  entry *place(const entry *old) {
-    return old ? reinterpret_cast<entry *>(moved.at(old)) : nullptr;
-  }
-  template <class entry>
-  void put(size_t offset, const entry &value) {
-    memcpy(&bytes[offset], &value, sizeof value);
-  }
-  // Room for one entry, whose image address is known from now on.
-  template <class entry>
-  void reserveentry(const entry *e, slots<entry> &into) {
-    size_t at = reserve(sizeof(entry), alignof(entry));
-    moved[e] = address(at);
-    into.emplace_back(at, e);
+  uint64_t file(const char *s) {
+    if (!s)
+      return 0;
+    auto found = files.find(s);
+    if (found != files.end())
+      return found->second;
+    uint64_t address = text(s);
+    files[s] = address;
+    return address;
   }
 };
 
-// Writes each entry into its room with its texts and next pointer moved
-// into the image.  Each record starts zeroed, so that its padding is
-// written as zeros.
-template <class entry>
-void putentries(builder &b, const slots<entry> &entries) {
-  for (auto &[at, e] : entries) {
-    entry moved;
-    memset(&moved, 0, sizeof moved);
-    if constexpr (std::is_same_v<entry, prefixentry>)
-      moved.length = e->length;
-    moved.name = b.text(e->name);
-    moved.definition = b.text(e->definition);
-    moved.line = e->line;
-    moved.file = b.text(e->file);
-    moved.next = b.place(e->next);
-    b.put(at, moved);
+// The image's function lines and events, and the sorted names those lines
+// define.
+struct extras {
+  std::vector<std::string> names;
+};
+
+// Visits every text in the one order of the text region.  Entry fields come
+// back through the callbacks, which are called in the same order as the
+// texts are placed.
+template <class visitor>
+void visittexts(const tablewalk &w, const readlog &log, const extras &x, textplacer &t,
+                visitor &&v) {
+  for (const unitentry *e : w.units) {
+    uint64_t name = t.text(e->name), definition = t.text(e->definition), file = t.file(e->file);
+    v.unit(e, name, definition, file);
   }
+  for (const prefixentry *e : w.prefixes) {
+    uint64_t name = t.text(e->name), definition = t.text(e->definition), file = t.file(e->file);
+    v.prefix(e, name, definition, file);
+  }
+  for (const unitlistentry *e : w.lists) {
+    uint64_t name = t.text(e->name), definition = t.text(e->definition), file = t.file(e->file);
+    v.list(e, name, definition, file);
+  }
+  v.prompt(t.text(promptprefix));
+  for (const std::string &name : x.names)
+    v.pendingname(t.text(name.c_str()));
+  for (const functionline &f : log.functions)
+    v.functionfile(t.file(f.file));
 }
 
-void putnumber(std::string &out, uint64_t n) {
-  out.append(reinterpret_cast<const char *>(&n), sizeof n);
+// A visitor that keeps nothing: the first pass only measures.
+struct ignoretexts {
+  void unit(const unitentry *, uint64_t, uint64_t, uint64_t) {}
+  void prefix(const prefixentry *, uint64_t, uint64_t, uint64_t) {}
+  void list(const unitlistentry *, uint64_t, uint64_t, uint64_t) {}
+  void prompt(uint64_t) {}
+  void pendingname(uint64_t) {}
+  void functionfile(uint64_t) {}
+};
+
+// The second pass keeps the addresses the entries need, in compact arrays.
+struct keeptexts {
+  std::vector<uint64_t> fields;  // three per entry, units then prefixes then lists
+  uint64_t promptaddress = 0;
+  std::vector<uint64_t> names, functionfiles;
+  void unit(const unitentry *, uint64_t a, uint64_t b, uint64_t c) { add(a, b, c); }
+  void prefix(const prefixentry *, uint64_t a, uint64_t b, uint64_t c) { add(a, b, c); }
+  void list(const unitlistentry *, uint64_t a, uint64_t b, uint64_t c) { add(a, b, c); }
+  void prompt(uint64_t a) { promptaddress = a; }
+  void pendingname(uint64_t a) { names.push_back(a); }
+  void functionfile(uint64_t a) { functionfiles.push_back(a); }
+  void add(uint64_t a, uint64_t b, uint64_t c) {
+    fields.push_back(a);
+    fields.push_back(b);
+    fields.push_back(c);
+  }
+};
+
+// Writes bytes to the file and to the checksum.
+struct imagestream {
+  atomicfile *out;
+  streamhash sum;
+  uint64_t written = 0;
+  void put(const void *data, size_t size) {
+    atomicwrite(out, data, size);
+    sum.update(data, size);
+    written += size;
+  }
+  void number(uint64_t n) { put(&n, sizeof n); }
+  void padto(uint64_t offset) {
+    static const char zeros[8] = {};
+    while (written < offset)
+      put(zeros, std::min<uint64_t>(sizeof zeros, offset - written));
+  }
+};
+
+template <class entry>
+entry zeroed() {
+  entry e;
+  memset(&e, 0, sizeof e);
+  return e;
 }
 
-uint64_t getnumber(const char *&p) {
-  uint64_t n;
-  memcpy(&n, p, sizeof n);
-  p += sizeof n;
-  return n;
-}
+// Writes the image of the tables as they are after the reading to path;
+// false when it could not be written.  Memory: the lists of entries and the
+// addresses of their texts, never a copy of the image.
+bool writeimage(const std::string &path, const std::string &key, const readlog &log, int units,
+                int prefixes, int functions) {
+  tablewalk w;
+  walktables(&w);
+  extras x;
+  for (const functionline &f : log.functions)
+    x.names.push_back(f.name.substr(0, f.name.find_first_of("([")));
+  std::sort(x.names.begin(), x.names.end());
+  x.names.erase(std::unique(x.names.begin(), x.names.end()), x.names.end());
+  tablestate state = savetablestate();
 
-void writeimage(const std::string &path, const std::string &key, const readlog &log,
-                int units, int prefixes, int functions) {
-  builder b;
-  size_t headerat = b.reserve(sizeof(imageheader), 16);
-  imageheader h;
-  memset(&h, 0, sizeof h);
+  imageheader h = zeroed<imageheader>();
   memcpy(h.magic, MAGIC, sizeof MAGIC);
   h.base = IMAGEBASE;
-
-  // Room for every entry first, so that each next pointer has its target.
-  slots<unitentry> unitslots;
-  for (unitentry *chain : utab)
-    for (const unitentry *e = chain; e; e = e->next)
-      b.reserveentry(e, unitslots);
-  slots<prefixentry> prefixslots;
-  for (prefixentry *chain : ptab)
-    for (const prefixentry *e = chain; e; e = e->next)
-      b.reserveentry(e, prefixslots);
-  slots<unitlistentry> listslots;
-  for (const unitlistentry *e = firstunitlist; e; e = e->next)
-    b.reserveentry(e, listslots);
-  putentries(b, unitslots);
-  putentries(b, prefixslots);
-  putentries(b, listslots);
-
-  h.utabheads = b.reserve(sizeof utab, alignof(unitentry *));
-  for (int i = 0; i < HASHSIZE; i++)
-    b.put(h.utabheads + i * sizeof(unitentry *), b.place(utab[i]));
-  h.ptabheads = b.reserve(sizeof ptab, alignof(prefixentry *));
-  for (int i = 0; i < PREFIXTABSIZE; i++)
-    b.put(h.ptabheads + i * sizeof(prefixentry *), b.place(ptab[i]));
-  tablestate state = savetablestate();
-  size_t indexat = b.reserve(state.indexsize * sizeof(unitentry *), alignof(unitentry *));
-  for (size_t i = 0; i < state.indexsize; i++)
-    b.put(indexat + i * sizeof(unitentry *), b.place(state.index[i]));
-  h.index = state.indexsize ? b.address(indexat) : 0;
+  uint64_t at = align8(sizeof h);
+  h.units = at;
+  h.unitcount = w.units.size();
+  at = align8(at + h.unitcount * sizeof(unitentry));
+  h.prefixes = at;
+  h.prefixcount = w.prefixes.size();
+  at = align8(at + h.prefixcount * sizeof(prefixentry));
+  h.lists = at;
+  h.listcount = w.lists.size();
+  at = align8(at + h.listcount * sizeof(unitlistentry));
+  h.utabheads = at;
+  at += sizeof utab;
+  h.ptabheads = at;
+  at += sizeof ptab;
+  h.index = at;
   h.indexsize = state.indexsize;
-  h.unitcount = state.unitcount;
+  at += h.indexsize * sizeof(unitentry *);
+  h.pendingnames = at;
+  h.pendingcount = x.names.size();
+  at += h.pendingcount * sizeof(char *);
+  h.texts = at;
+  textplacer measure;
+  measure.start = at;
+  visittexts(w, log, x, measure, ignoretexts{});
+  h.textslength = measure.length;
+  at = align8(at + h.textslength);
+  h.functions = at;
+  for (const functionline &f : log.functions)
+    h.functionslength += (FUNCTIONNUMBERS + 2) * 8 + f.name.size() + f.body.size();
+  at = align8(at + h.functionslength);
+  h.events = at;
+  h.eventslength = log.events.size();
+  at = align8(at + h.eventslength);
+  h.key = at;
+  h.keylength = key.size();
+  at = align8(at + h.keylength);
+  h.size = at + CHECKSUMSIZE;
+  h.indexedunits = state.unitcount;
   h.unitnamemax = state.unitnamemax;
   h.prefixnamemax = state.prefixnamemax;
-  h.firstlist = reinterpret_cast<uint64_t>(b.place(state.firstlist));
-  h.lastlist = reinterpret_cast<uint64_t>(b.place(state.lastlist));
-  h.promptprefix = reinterpret_cast<uint64_t>(b.text(promptprefix));
-  h.units = units;
-  h.prefixes = prefixes;
-  h.funcs = functions;
+  h.units_ = units;
+  h.prefixes_ = prefixes;
+  h.funcs_ = functions;
 
-  std::string functionbytes;
-  for (const functionline &f : log.functions) {
-    putnumber(functionbytes, static_cast<uint64_t>(f.kind));
-    putnumber(functionbytes, static_cast<uint64_t>(f.redefine));
-    putnumber(functionbytes, static_cast<uint64_t>(f.line));
-    putnumber(functionbytes, reinterpret_cast<uint64_t>(b.text(f.file)));
-    putnumber(functionbytes, f.name.size());
-    functionbytes += f.name;
-    putnumber(functionbytes, f.body.size());
-    functionbytes += f.body;
-  }
-  // The names those lines define, sorted, so that a lookup can tell when
-  // they must be defined.
-  std::vector<std::string> names;
-  for (const functionline &f : log.functions)
-    names.push_back(f.name.substr(0, f.name.find_first_of("([")));
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  std::vector<const char *> placed;
-  for (const std::string &name : names)
-    placed.push_back(b.text(intern(name)));
-  size_t namesat = b.reserve(placed.size() * sizeof(char *), alignof(char *));
-  for (size_t i = 0; i < placed.size(); i++)
-    b.put(namesat + i * sizeof(char *), placed[i]);
-  h.pendingnames = b.address(namesat);
-  h.pendingcount = placed.size();
-  h.functions = b.reserve(functionbytes.size(), 8);
-  memcpy(&b.bytes[h.functions], functionbytes.data(), functionbytes.size());
-  h.functionslength = functionbytes.size();
-  h.events = b.reserve(log.events.size(), 1);
-  memcpy(&b.bytes[h.events], log.events.data(), log.events.size());
-  h.eventslength = log.events.size();
-  h.key = b.reserve(key.size(), 1);
-  memcpy(&b.bytes[h.key], key.data(), key.size());
-  h.keylength = key.size();
-  h.size = b.bytes.size();
-  b.put(headerat, h);
-  if (!cachedirectory(true).empty())
-    writefileatomically(path, b.bytes);
-}
+  keeptexts kept;
+  textplacer placed;
+  placed.start = h.texts;
+  visittexts(w, log, x, placed, kept);
+  h.promptprefix = kept.promptaddress;
+  // Where each unit went, for the index.
+  std::vector<std::pair<const unitentry *, uint64_t>> unitslots;
+  unitslots.reserve(w.units.size());
+  for (size_t i = 0; i < w.units.size(); i++)
+    unitslots.emplace_back(w.units[i], IMAGEBASE + h.units + i * sizeof(unitentry));
+  std::sort(unitslots.begin(), unitslots.end());
+  auto unitaddress = [&](const unitentry *e) -> uint64_t {
+    if (!e)
+      return 0;
+    auto found = std::lower_bound(unitslots.begin(), unitslots.end(),
+                                  std::make_pair(e, uint64_t{0}));
+    return found != unitslots.end() && found->first == e ? found->second : 0;
+  };
+  auto listaddress = [&](size_t i) { return IMAGEBASE + h.lists + i * sizeof(unitlistentry); };
+  h.firstlist = w.lists.empty() ? 0 : listaddress(0);
+  h.lastlist = 0;
+  for (size_t i = 0; i < w.lists.size(); i++)
+    if (w.lists[i] == state.lastlist)
+      h.lastlist = listaddress(i);
 
-// The files read and the environment looked at, as the stored key lists them.
-void keyparts(const std::string &key, std::vector<std::string> *files,
-              std::vector<std::pair<std::string, std::string>> *environment,
-              std::vector<bool> *set) {
-  size_t at = 0;
-  while (at < key.size()) {
-    size_t end = key.find('\n', at);
-    if (end == std::string::npos)
-      break;
-    std::string line = key.substr(at, end - at);
-    at = end + 1;
-    size_t tab = line.find('\t');
-    if (line.compare(0, 2, "F ") == 0 && tab != std::string::npos) {
-      files->push_back(line.substr(2, tab - 2));
-    } else if (line.compare(0, 2, "E ") == 0 && tab != std::string::npos) {
-      environment->emplace_back(line.substr(2, tab - 2), line.substr(tab + 2));
-      set->push_back(line[tab + 1] == '1');
+  std::unordered_map<const char *, bool> filedone;
+  filedone.reserve(placed.files.size());
+  // The file is closed, and removed unless it was finished, however this
+  // ends.
+  struct closer {
+    atomicfile file;
+    bool open = false, finished = false;
+    ~closer() {
+      if (open && !finished)
+        atomicclose(&file, false);
     }
+  };
+  std::unique_ptr<closer> guard(new closer);
+  atomicfile *file = &guard->file;
+  if (!atomicopen(file, path))
+    return false;
+  guard->open = true;
+  imagestream out{file, streamhash(), 0};
+  out.put(&h, sizeof h);
+  size_t field = 0;
+  for (size_t i = 0; i < w.units.size(); i++) {
+    out.padto(h.units + i * sizeof(unitentry));
+    unitentry e = zeroed<unitentry>();
+    e.name = reinterpret_cast<const char *>(kept.fields[field++]);
+    e.definition = reinterpret_cast<const char *>(kept.fields[field++]);
+    e.file = reinterpret_cast<const char *>(kept.fields[field++]);
+    e.line = w.units[i]->line;
+    e.next = w.units[i]->next ? reinterpret_cast<unitentry *>(IMAGEBASE + h.units +
+                                                              (i + 1) * sizeof(unitentry))
+                              : nullptr;
+    out.put(&e, sizeof e);
   }
+  for (size_t i = 0; i < w.prefixes.size(); i++) {
+    out.padto(h.prefixes + i * sizeof(prefixentry));
+    prefixentry e = zeroed<prefixentry>();
+    e.length = w.prefixes[i]->length;
+    e.name = reinterpret_cast<const char *>(kept.fields[field++]);
+    e.definition = reinterpret_cast<const char *>(kept.fields[field++]);
+    e.file = reinterpret_cast<const char *>(kept.fields[field++]);
+    e.line = w.prefixes[i]->line;
+    e.next = w.prefixes[i]->next
+                 ? reinterpret_cast<prefixentry *>(IMAGEBASE + h.prefixes +
+                                                   (i + 1) * sizeof(prefixentry))
+                 : nullptr;
+    out.put(&e, sizeof e);
+  }
+  for (size_t i = 0; i < w.lists.size(); i++) {
+    out.padto(h.lists + i * sizeof(unitlistentry));
+    unitlistentry e = zeroed<unitlistentry>();
+    e.name = reinterpret_cast<const char *>(kept.fields[field++]);
+    e.definition = reinterpret_cast<const char *>(kept.fields[field++]);
+    e.file = reinterpret_cast<const char *>(kept.fields[field++]);
+    e.line = w.lists[i]->line;
+    e.next = w.lists[i]->next ? reinterpret_cast<unitlistentry *>(listaddress(i + 1)) : nullptr;
+    out.put(&e, sizeof e);
+  }
+  out.padto(h.utabheads);
+  for (int i = 0; i < HASHSIZE; i++)
+    out.number(utab[i] ? IMAGEBASE + h.units + w.unitchainstart[i] * sizeof(unitentry) : 0);
+  for (int i = 0; i < PREFIXTABSIZE; i++)
+    out.number(ptab[i] ? IMAGEBASE + h.prefixes + w.prefixchainstart[i] * sizeof(prefixentry)
+                       : 0);
+  for (size_t i = 0; i < state.indexsize; i++)
+    out.number(unitaddress(state.index[i]));
+  for (uint64_t name : kept.names)
+    out.number(name);
+  // The texts, in the order they were placed.
+  auto puttext = [&](const char *s) {
+    if (s)
+      out.put(s, strlen(s) + 1);
+  };
+  auto putfile = [&](const char *s) {
+    if (s && !filedone[s]) {
+      filedone[s] = true;
+      puttext(s);
+    }
+  };
+  for (const unitentry *e : w.units) {
+    puttext(e->name);
+    puttext(e->definition);
+    putfile(e->file);
+  }
+  for (const prefixentry *e : w.prefixes) {
+    puttext(e->name);
+    puttext(e->definition);
+    putfile(e->file);
+  }
+  for (const unitlistentry *e : w.lists) {
+    puttext(e->name);
+    puttext(e->definition);
+    putfile(e->file);
+  }
+  puttext(promptprefix);
+  for (const std::string &name : x.names)
+    puttext(name.c_str());
+  for (const functionline &f : log.functions)
+    putfile(f.file);
+  out.padto(h.functions);
+  for (size_t i = 0; i < log.functions.size(); i++) {
+    const functionline &f = log.functions[i];
+    out.number(static_cast<uint64_t>(f.kind));
+    out.number(static_cast<uint64_t>(static_cast<int64_t>(f.redefine)));
+    out.number(static_cast<uint64_t>(static_cast<int64_t>(f.line)));
+    out.number(kept.functionfiles[i]);
+    out.number(f.name.size());
+    out.put(f.name.data(), f.name.size());
+    out.number(f.body.size());
+    out.put(f.body.data(), f.body.size());
+  }
+  out.padto(h.events);
+  out.put(log.events.data(), log.events.size());
+  out.padto(h.key);
+  out.put(key.data(), key.size());
+  out.padto(h.size - CHECKSUMSIZE);
+  uint64_t sum = out.sum.final();
+  atomicwrite(file, &sum, sizeof sum);
+  guard->finished = true;
+  return atomicclose(file, out.written + CHECKSUMSIZE == h.size);
 }
 
-// Puts a valid image in place of a reading; false (with nothing changed)
-// when there is none.
-bool useimage(const std::string &path, const std::string &base, int *units, int *prefixes,
-              int *functions) {
-  size_t size = 0;
-  void *mapped = mapfileat(path.c_str(), IMAGEBASE, &size);
-  if (!mapped)
-    return false;
-  const char *start = static_cast<const char *>(mapped);
-  imageheader h;
-  bool sound = size >= sizeof h;
-  if (sound) {
-    memcpy(&h, start, sizeof h);
-    sound = !memcmp(h.magic, MAGIC, sizeof MAGIC) && h.base == IMAGEBASE && h.size == size &&
-            h.key + h.keylength <= size && h.events + h.eventslength <= size &&
-            h.functions + h.functionslength <= size &&
-            h.pendingnames - IMAGEBASE + h.pendingcount * sizeof(char *) <= size;
-  }
-  std::string stored;
-  if (sound) {
-    stored.assign(start + h.key, h.keylength);
-    std::vector<std::string> files;
-    std::vector<std::pair<std::string, std::string>> environment;
-    std::vector<bool> set;
-    keyparts(stored, &files, &environment, &set);
-    std::string now;
-    sound = stored.compare(0, base.size(), base) == 0 &&
-            fullkey(base, files, environment, set, true, &now) && now == stored;
-  }
-  if (!sound) {
-    unmapfile(mapped, size);
-    return false;
-  }
+// The bounds an image is checked against.
+struct imagebounds {
+  const char *start;
+  uint64_t size;  // without the checksum
 
+  // [offset, offset + length) lies in the image, with no overflow.
+  bool holds(uint64_t offset, uint64_t length) const {
+    return offset <= size && length <= size - offset;
+  }
+  // The same for count records of recordsize bytes, at a multiple of 8.
+  bool holdsarray(uint64_t offset, uint64_t count, uint64_t recordsize) const {
+    return offset % 8 == 0 && count <= size / recordsize && holds(offset, count * recordsize);
+  }
+};
+
+// A condition as a number, for checks combined without branches.
+inline uint64_t bit(bool condition) {
+  return condition;
+}
+
+// Pointers into one region of records of one kind: null, or the address
+// of one record.
+template <class entry>
+struct recordregion {
+  uint64_t low, count;
+  // Without branches: the index is half empty, at random.
+  bool holds(uint64_t address) const {
+    uint64_t rel = address - low;
+    return bit(address == 0) | (bit(rel < count * sizeof(entry)) & bit(rel % sizeof(entry) == 0));
+  }
+};
+
+uint64_t addressof(const void *p) {
+  return reinterpret_cast<uint64_t>(p);
+}
+
+// Checks a whole image mapped at IMAGEBASE: the checksum, then every part
+// the program will use.  Nothing of the image is used unless this holds.
+bool imagesound(const char *start, uint64_t filesize, imageheader *out) {
+  if (filesize < sizeof(imageheader) + CHECKSUMSIZE || filesize % 8 != 0)
+    return false;
+  imagebounds b{start, filesize - CHECKSUMSIZE};
+  uint64_t stored;
+  memcpy(&stored, start + b.size, sizeof stored);
+  if (hashbytes(start, b.size) != stored)
+    return false;
+  imageheader h;
+  memcpy(&h, start, sizeof h);
+  if (memcmp(h.magic, MAGIC, sizeof MAGIC) != 0 || h.base != IMAGEBASE || h.size != filesize)
+    return false;
+  if (!b.holdsarray(h.units, h.unitcount, sizeof(unitentry)) ||
+      !b.holdsarray(h.prefixes, h.prefixcount, sizeof(prefixentry)) ||
+      !b.holdsarray(h.lists, h.listcount, sizeof(unitlistentry)) ||
+      !b.holdsarray(h.utabheads, HASHSIZE, sizeof(uint64_t)) ||
+      !b.holdsarray(h.ptabheads, PREFIXTABSIZE, sizeof(uint64_t)) ||
+      !b.holdsarray(h.index, h.indexsize, sizeof(uint64_t)) ||
+      !b.holdsarray(h.pendingnames, h.pendingcount, sizeof(uint64_t)) ||
+      !b.holds(h.texts, h.textslength) || !b.holds(h.functions, h.functionslength) ||
+      !b.holds(h.events, h.eventslength) || !b.holds(h.key, h.keylength))
+    return false;
+  // Every text ends within the text region: its last byte is a NUL.
+  if (h.textslength && start[h.texts + h.textslength - 1] != '\0')
+    return false;
+  uint64_t textlow = IMAGEBASE + h.texts;
+  auto istext = [&](uint64_t a) { return a - textlow < h.textslength; };
+  auto isoptionaltext = [&](uint64_t a) { return a == 0 || istext(a); };
+  recordregion<unitentry> units{IMAGEBASE + h.units, h.unitcount};
+  recordregion<prefixentry> prefixes{IMAGEBASE + h.prefixes, h.prefixcount};
+  recordregion<unitlistentry> lists{IMAGEBASE + h.lists, h.listcount};
+
+  // Each entry's next is null or the entry right after it: chains are laid
+  // out in order, so that none can loop or lead elsewhere.
+  uint64_t bad = 0;
+  const unitentry *u = reinterpret_cast<const unitentry *>(start + h.units);
+  for (uint64_t i = 0; i < h.unitcount; i++) {
+    uint64_t next = addressof(u[i].next);
+    bad |= bit(!istext(addressof(u[i].name))) | bit(!istext(addressof(u[i].definition))) |
+           bit(!isoptionaltext(addressof(u[i].file))) |
+           bit(next != 0 && (next != addressof(u + i + 1) || i + 1 == h.unitcount));
+  }
+  const prefixentry *p = reinterpret_cast<const prefixentry *>(start + h.prefixes);
+  for (uint64_t i = 0; i < h.prefixcount && !bad; i++) {
+    uint64_t next = addressof(p[i].next);
+    bad |= !istext(addressof(p[i].name)) || !istext(addressof(p[i].definition)) ||
+           !isoptionaltext(addressof(p[i].file)) ||
+           (next != 0 && (next != addressof(p + i + 1) || i + 1 == h.prefixcount)) ||
+           p[i].length < 0 || strlen(p[i].name) != static_cast<size_t>(p[i].length);
+  }
+  const unitlistentry *l = reinterpret_cast<const unitlistentry *>(start + h.lists);
+  for (uint64_t i = 0; i < h.listcount && !bad; i++) {
+    uint64_t next = addressof(l[i].next);
+    bad |= !istext(addressof(l[i].name)) || !istext(addressof(l[i].definition)) ||
+           !isoptionaltext(addressof(l[i].file)) ||
+           (next != 0 && (next != addressof(l + i + 1) || i + 1 == h.listcount));
+  }
+  if (bad)
+    return false;
+  const uint64_t *heads = reinterpret_cast<const uint64_t *>(start + h.utabheads);
+  for (int i = 0; i < HASHSIZE; i++)
+    bad |= !units.holds(heads[i]);
+  heads = reinterpret_cast<const uint64_t *>(start + h.ptabheads);
+  for (int i = 0; i < PREFIXTABSIZE; i++)
+    bad |= !prefixes.holds(heads[i]);
+  // The index: a power of two of slots, as many filled as it counts, at
+  // most half of them, so that every probe meets an empty slot and growing
+  // keeps that so.
+  if (bad || (h.indexsize & (h.indexsize - 1)) != 0 || h.indexedunits > h.indexsize / 2)
+    return false;
+  const uint64_t *index = reinterpret_cast<const uint64_t *>(start + h.index);
+  uint64_t filled = 0;
+  for (uint64_t i = 0; i < h.indexsize; i++) {
+    bad |= !units.holds(index[i]);
+    filled += index[i] != 0;
+  }
+  if (bad || filled != h.indexedunits)
+    return false;
+  // The unit lists: the first record heads the chain, the last ends it.
+  if (!lists.holds(h.firstlist) || !lists.holds(h.lastlist) ||
+      (h.firstlist == 0) != (h.listcount == 0) || (h.firstlist && h.firstlist != lists.low) ||
+      (h.lastlist == 0) != (h.firstlist == 0) ||
+      (h.lastlist && reinterpret_cast<const unitlistentry *>(h.lastlist)->next != nullptr))
+    return false;
+  if (!isoptionaltext(h.promptprefix))
+    return false;
+  // The function names, sorted, for the search that tells whether a name
+  // is pending.
+  const uint64_t *names = reinterpret_cast<const uint64_t *>(start + h.pendingnames);
+  for (uint64_t i = 0; i < h.pendingcount; i++)
+    if (!istext(names[i]) ||
+        (i > 0 && strcmp(reinterpret_cast<const char *>(names[i - 1]),
+                         reinterpret_cast<const char *>(names[i])) >= 0))
+      return false;
+  // The function lines: whole records with lengths within what is left.
+  for (const char *q = start + h.functions, *end = q + h.functionslength; q < end;) {
+    uint64_t n[FUNCTIONNUMBERS + 1];
+    if (static_cast<uint64_t>(end - q) < sizeof n)
+      return false;
+    memcpy(n, q, sizeof n);
+    q += sizeof n;
+    if ((n[0] != 'f' && n[0] != 't') || !isoptionaltext(n[3]) ||
+        n[FUNCTIONNUMBERS] > static_cast<uint64_t>(end - q))
+      return false;
+    // A line the reader handed on: a table's name holds '[', a function's
+    // '(' and no '['; neither name nor body holds a NUL.
+    const char *name = q;
+    size_t namelength = n[FUNCTIONNUMBERS];
+    bool table = memchr(name, '[', namelength) != nullptr;
+    if (table != (n[0] == 't') || (!table && !memchr(name, '(', namelength)) ||
+        memchr(name, '\0', namelength))
+      return false;
+    q += namelength;
+    uint64_t bodylength;
+    if (static_cast<uint64_t>(end - q) < sizeof bodylength)
+      return false;
+    memcpy(&bodylength, q, sizeof bodylength);
+    q += sizeof bodylength;
+    if (bodylength > static_cast<uint64_t>(end - q) || memchr(q, '\0', bodylength))
+      return false;
+    q += bodylength;
+  }
+  // The events: a tag, a 4-byte length, the text.
+  for (const char *q = start + h.events, *end = q + h.eventslength; q < end;) {
+    char tag = *q++;
+    uint32_t length;
+    if (static_cast<uint64_t>(end - q) < sizeof length)
+      return false;
+    memcpy(&length, q, sizeof length);
+    q += sizeof length;
+    if (length > static_cast<uint64_t>(end - q) ||
+        (tag != 'E' && tag != 'M' && tag != 'S') || (tag == 'S' && !memchr(q, '\0', length)))
+      return false;
+    q += length;
+  }
+  if (h.units_ < 0 || h.units_ > INT32_MAX || h.prefixes_ < 0 || h.prefixes_ > INT32_MAX ||
+      h.funcs_ < 0 || h.funcs_ > INT32_MAX)
+    return false;
+  *out = h;
+  return true;
+}
+
+// Writes the checked image at start again with key in place of its own:
+// the key is the last region, so everything before it stays as it is.
+void rewritekey(const std::string &path, const char *start, const imageheader &h,
+                const std::string &key) {
+  imageheader changed = h;
+  changed.keylength = key.size();
+  changed.size = align8(h.key + key.size()) + CHECKSUMSIZE;
+  std::unique_ptr<atomicfile> owned(new atomicfile);
+  atomicfile *file = owned.get();
+  if (!atomicopen(file, path))
+    return;
+  imagestream out{file, streamhash(), 0};
+  out.put(&changed, sizeof changed);
+  out.put(start + sizeof changed, h.key - sizeof changed);
+  out.put(key.data(), key.size());
+  out.padto(changed.size - CHECKSUMSIZE);
+  uint64_t sum = out.sum.final();
+  atomicwrite(file, &sum, sizeof sum);
+  atomicclose(file, out.written + CHECKSUMSIZE == changed.size);
+}
+
+// Runs write with running out of memory costing what it writes, never the
+// answer: allocation failures throw instead of ending the program.
+template <class writer>
+void withoutmemoryexit(writer &&write) {
+  std::new_handler handler = std::set_new_handler(nullptr);
+  try {
+    write();
+  } catch (const std::bad_alloc &) {
+    removetemporaryfile();
+  }
+  std::set_new_handler(handler);
+}
+
+// Puts a checked image in place of a reading.
+void installimage(const char *start, const imageheader &h, int *units, int *prefixes,
+                  int *functions) {
   memcpy(utab, start + h.utabheads, sizeof utab);
   memcpy(ptab, start + h.ptabheads, sizeof ptab);
-  restoretablestate(tablestate{reinterpret_cast<unitentry **>(h.index), h.indexsize, h.unitcount,
-                               h.unitnamemax, h.prefixnamemax,
+  restoretablestate(tablestate{reinterpret_cast<unitentry **>(IMAGEBASE + h.index), h.indexsize,
+                               h.indexedunits, h.unitnamemax, h.prefixnamemax,
                                reinterpret_cast<unitlistentry *>(h.firstlist),
                                reinterpret_cast<unitlistentry *>(h.lastlist)},
                     false);
@@ -355,29 +788,36 @@ bool useimage(const std::string &path, const std::string &base, int *units, int 
     uint32_t len;
     memcpy(&len, p, sizeof len);
     p += sizeof len;
-    std::string text(p, len);
+    const char *text = p;
     p += len;
     if (tag == 'E') {
-      fwrite(text.data(), 1, text.size(), stderr);
+      fwrite(text, 1, len, stderr);
     } else if (tag == 'M') {
-      printf("%s\n", text.c_str());
+      printf("%.*s\n", static_cast<int>(len), text);
       if (logfile)
-        fprintf(logfile, "%s\n", text.c_str());
+        fprintf(logfile, "%.*s\n", static_cast<int>(len), text);
     } else if (tag == 'S') {
-      size_t nul = text.find('\0');
-      setenv(text.substr(0, nul).c_str(), text.c_str() + nul + 1, 0);
+      std::string name(text);
+      std::string value(text + name.size() + 1, len - name.size() - 1);
+      setenv(name.c_str(), value.c_str(), 0);
     }
   }
   // The functions and tables are defined again, in their order and
   // silently, when first needed; their names say when.
   pendingstart = start + h.functions;
   pendingend = pendingstart + h.functionslength;
-  setpendingfunctions(reinterpret_cast<const char *const *>(h.pendingnames), h.pendingcount,
-                      definefunctions);
-  *units += static_cast<int>(h.units);
-  *prefixes += static_cast<int>(h.prefixes);
-  *functions += static_cast<int>(h.funcs);
-  return true;
+  setpendingfunctions(reinterpret_cast<const char *const *>(IMAGEBASE + h.pendingnames),
+                      h.pendingcount, definefunctions);
+  *units += static_cast<int>(h.units_);
+  *prefixes += static_cast<int>(h.prefixes_);
+  *functions += static_cast<int>(h.funcs_);
+}
+
+uint64_t getnumber(const char *&p) {
+  uint64_t n;
+  memcpy(&n, p, sizeof n);
+  p += sizeof n;
+  return n;
 }
 
 }  // namespace
@@ -402,11 +842,67 @@ static void definefunctions() {
   }
 }
 
+bool loadimagebytes(const char *bytes, size_t size, bool fixchecksum, int *units, int *prefixes,
+                    int *functions) {
+  static void *mapping = nullptr;
+  static size_t mapped = 0;
+  if (mapping)
+    unmapfile(mapping, mapped);
+  mapping = nullptr;
+  if (size < CHECKSUMSIZE)
+    return false;
+  void *at = mapanonymousat(IMAGEBASE, size);
+  if (!at)
+    return false;
+  mapping = at;
+  mapped = size;
+  char *start = static_cast<char *>(at);
+  memcpy(start, bytes, size);
+  if (fixchecksum) {
+    uint64_t sum = hashbytes(start, size - CHECKSUMSIZE);
+    memcpy(start + size - CHECKSUMSIZE, &sum, sizeof sum);
+  }
+  imageheader h;
+  if (!imagesound(start, size, &h))
+    return false;
+  installimage(start, h, units, prefixes, functions);
+  return true;
+}
+
 int readdatabase(char *const *files, int *units, int *prefixes, int *functions) {
   std::string base = basekey(files);
-  std::string path = imagepath(base);
-  if (!path.empty() && useimage(path, base, units, prefixes, functions))
-    return 0;
+  std::string dir = cachedirectory(false);
+  std::string path = dir.empty() ? "" : imagepath(dir, base);
+  bool addresstaken = false;
+  if (!path.empty()) {
+    void *mapped = nullptr;
+    size_t size = 0;
+    mapresult result = mapfileat(path.c_str(), IMAGEBASE, &mapped, &size);
+    if (result == MAP_DONE) {
+      const char *start = static_cast<const char *>(mapped);
+      imageheader h;
+      std::string better;
+      if (imagesound(start, size, &h) &&
+          keyholds(std::string(start + h.key, h.keylength), base, &better)) {
+        // A key that can now say which stamps stand for the files' content
+        // spares the later starts hashing them.
+        if (!better.empty() && !cachedirectory(true).empty())
+          withoutmemoryexit([&] { rewritekey(path, start, h, better); });
+        installimage(start, h, units, prefixes, functions);
+        return 0;
+      }
+      unmapfile(mapped, size);
+    }
+    addresstaken = result == MAP_ADDRESSTAKEN;
+  }
+  // An image is made only where it can be kept, and not when the address
+  // of a sound one is taken (it would be rewritten for nothing).
+  if (!addresstaken) {
+    dir = cachedirectory(true);
+    path = dir.empty() ? "" : imagepath(dir, base);
+  } else {
+    path.clear();
+  }
 
   readlog log;
   cookie_io_functions_t io{nullptr, recordwrite, nullptr, nullptr};
@@ -428,9 +924,11 @@ int readdatabase(char *const *files, int *units, int *prefixes, int *functions) 
   *units += newunits;
   *prefixes += newprefixes;
   *functions += newfunctions;
-  std::string key;
-  if (!result && errfile && !log.unrepeatable &&
-      fullkey(base, log.files, log.environment, log.environmentset, false, &key))
-    writeimage(path, key, log, newunits, newprefixes, newfunctions);
+  if (!result && errfile && !log.unrepeatable) {
+    withoutmemoryexit([&] {
+      if (writeimage(path, fullkey(base, log), log, newunits, newprefixes, newfunctions))
+        prunecache(dir, "database-", ".image", KEEPIMAGES, CACHEBUDGET);
+    });
+  }
   return result;
 }

@@ -17,6 +17,8 @@
 #include "database/functions.h"
 #include "core/runstate.h"
 #include "core/settings.h"
+#include "common/hash.h"
+#include "env/platform.h"
 #include "env/discovery.h"
 #include "env/textwidth.h"
 #include "expr/lexer.h"
@@ -67,6 +69,45 @@ linestatus readlogicalline(FILE *stream, std::string &line, int *linenum) {
     (*linenum)++;
     line.resize(line.size() - 2);
     if (!readphysical(stream, line, &toolong))
+      break;
+  }
+  return toolong ? LINE_TOOLONG : LINE_READ;
+}
+
+// One physical line from the bytes at *p, as readphysical reads it.
+static bool bufferphysical(const char **p, const char *end, std::string &line, bool *toolong) {
+  const char *start = *p;
+  if (start == end)
+    return false;
+  const char *newline = static_cast<const char *>(memchr(start, '\n', end - start));
+  const char *stop = newline ? newline : end;
+  size_t length = stop - start;
+  if (newline && length && newline[-1] == '\r')
+    length--;  // "\r\n" reads as "\n"
+  if (line.size() + length >= MAXLINELENGTH) {
+    length = MAXLINELENGTH - line.size();
+    line.append(start, length);
+    *p = start + length;
+    *toolong = true;
+    return true;
+  }
+  line.append(start, length);
+  if (newline)
+    line += '\n';
+  *p = newline ? newline + 1 : end;
+  return true;
+}
+
+linestatus readlogicalline(const char **p, const char *end, std::string &line, int *linenum) {
+  line.clear();
+  bool toolong = false;
+  if (!bufferphysical(p, end, line, &toolong))
+    return LINE_END;
+  (*linenum)++;
+  while (!toolong && line.size() >= 2 && line[line.size() - 2] == '\\' && line.back() == '\n') {
+    (*linenum)++;
+    line.resize(line.size() - 2);
+    if (!bufferphysical(p, end, line, &toolong))
       break;
   }
   return toolong ? LINE_TOOLONG : LINE_READ;
@@ -440,19 +481,30 @@ int readunits(const char *filename, FILE *errfile, int *unitcount, int *prefixco
   if (depth == 0)
     filesread = 0;
   filesread++;
-  FILE *stream = opennotdir(filename, "r");
+  filecontents contents;
+  int failure = readwholefile(filename, MAXFILEBYTES, &contents);
   if (recording) {
-    if (stream)
-      recording->files.push_back(filename);
-    else
+    if (failure || !contents.regular || contents.truncated)
       recording->unrepeatable = true;
+    else
+      recording->files.push_back(fileread{filename,
+                                          hashbytes(contents.bytes.data(), contents.bytes.size()),
+                                          contents.bytes.size(),
+                                          contents.stampsafe ? contents.stamp : std::string()});
   }
-  if (!stream) {
-    int saved = errno;
+  if (failure) {
     if (errfile)
       printmessage(errfile, "%s: Unable to read units file '%s': %s\n", progname, filename,
-                   saved == NOTREGULAR ? "not a regular file" : strerror(saved));
+                   failure == NOTREGULAR ? "not a regular file" : strerror(failure));
     return ERR_FILEOPEN;
+  }
+  // A file cut at the limit is read up to its last whole line.
+  const char *p = contents.bytes.data();
+  const char *end = p + contents.bytes.size();
+  if (contents.truncated) {
+    const char *lastline = static_cast<const char *>(memrchr(p, '\n', end - p));
+    if (lastline)
+      end = lastline + 1;
   }
   std::string buffer;
   readstate st;
@@ -464,12 +516,14 @@ int readunits(const char *filename, FILE *errfile, int *unitcount, int *prefixco
   st.depth = depth;
   int result = 0;
   linestatus status;
-  while ((status = readlogicalline(stream, buffer, &st.line)) != LINE_END) {
+  bool stopped = false;
+  while ((status = readlogicalline(&p, end, buffer, &st.line)) != LINE_END) {
     if (status == LINE_TOOLONG) {
       // Nothing sensible is that long, and a stream without line ends (a
       // device, say) would otherwise never end.
       st.report("%s: line %d of '%s' is longer than %zu bytes; the rest of the file is not read\n",
                 progname, st.line, st.file, MAXLINELENGTH);
+      stopped = true;
       break;
     }
     if (buffer.find('\0') != std::string::npos) {
@@ -480,9 +534,11 @@ int readunits(const char *filename, FILE *errfile, int *unitcount, int *prefixco
     if ((result = processline(st, &buffer[0])) != 0)
       break;
   }
-  fclose(stream);
   if (result)
     return result;
+  if (contents.truncated && !stopped)
+    st.report("%s: '%s' is longer than %zu bytes; the rest of the file is not read\n", progname,
+              st.file, MAXFILEBYTES);
   if (unitcount)
     *unitcount += st.units;
   if (prefixcount)

@@ -2,6 +2,7 @@
 // hand-off of definition lines.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -38,8 +39,18 @@ struct functionline {
 // What one reading depended on and did besides filling the unit, prefix
 // and unit-list tables, so that the database image (database/image.h) can
 // tell when a later reading would be the same and replay it.
+// One file a reading read: its name as given, the hash (common/hash.h) of
+// the bytes read, and the stamp that may stand for them (empty when the
+// file was not safely unchanged; see readwholefile in env/platform.h).
+struct fileread {
+  std::string path;
+  uint64_t hash;
+  uint64_t size;
+  std::string stamp;
+};
+
 struct readlog {
-  std::vector<std::string> files;  // every file read, in order
+  std::vector<fileread> files;  // every file read, in order
   // Every environment variable the reading looked at, with the value it had
   // when first looked at (before any !set of the reading).
   std::vector<std::pair<std::string, std::string>> environment;
@@ -49,7 +60,7 @@ struct readlog {
   // text.  Messages to the error stream are recorded by that stream.
   std::string events;
   std::vector<functionline> functions;
-  bool unrepeatable = false;  // a file could not be read: keep no image
+  bool unrepeatable = false;  // a file could not be read, or was no regular file: keep no image
 };
 
 // The log the reader fills, or null when nothing records.
@@ -67,6 +78,10 @@ int readunits(const char *filename, FILE *errfile, int *unitcount,
 // A logical line may hold at most this many bytes.
 const size_t MAXLINELENGTH = 64 * 1024 * 1024;
 
+// At most this many bytes of one data file are read: a device that never
+// ends (random bytes, say) is cut there.
+const size_t MAXFILEBYTES = 64 * 1024 * 1024;
+
 enum linestatus { LINE_READ, LINE_END, LINE_TOOLONG };
 
 // Reads one logical line into line: physical lines joined where one ends in
@@ -76,3 +91,6 @@ enum linestatus { LINE_READ, LINE_END, LINE_TOOLONG };
 // LINE_TOOLONG when the line reached MAXLINELENGTH bytes: line holds them,
 // and the rest of that physical line is still to be read.
 linestatus readlogicalline(FILE *stream, std::string &line, int *linenum);
+
+// The same, from the bytes at *p up to end; *p moves past what was read.
+linestatus readlogicalline(const char **p, const char *end, std::string &line, int *linenum);

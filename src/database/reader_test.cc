@@ -123,21 +123,72 @@ TEST(readerlines, joinsbackslashnewline) {
       {std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}, {1}},  // NUL bytes are kept
       {"cr\rin\n", {"cr\rin\n"}, {1}},            // a lone carriage return stays
   };
+  // The stream reader (standard input) and the buffer reader (data files)
+  // read the same lines.
   for (const auto &c : cases) {
     SCOPED_TRACE(c.input);
     std::string input = c.input;
     FILE *stream = fmemopen(&input[0], input.size(), "r");
-    std::string text;
-    int line = 0;
+    const char *p = input.data(), *end = p + input.size();
+    std::string text, buffered;
+    int line = 0, bufferline = 0;
     for (size_t i = 0; i < c.lines.size(); i++) {
       ASSERT_EQ(LINE_READ, readlogicalline(stream, text, &line));
+      ASSERT_EQ(LINE_READ, readlogicalline(&p, end, buffered, &bufferline));
       EXPECT_EQ(c.lines[i], text);
+      EXPECT_EQ(c.lines[i], buffered);
       EXPECT_EQ(c.numbers[i], line);
+      EXPECT_EQ(c.numbers[i], bufferline);
     }
     EXPECT_EQ(LINE_END, readlogicalline(stream, text, &line));
+    EXPECT_EQ(LINE_END, readlogicalline(&p, end, buffered, &bufferline));
     EXPECT_EQ(c.numbers.back(), line);
+    EXPECT_EQ(c.numbers.back(), bufferline);
     fclose(stream);
   }
+}
+
+// Each message reaches the error stream in one write, however many bytes
+// it has, so that a reading with many messages costs one call each and an
+// image records them whole.
+TEST_F(reader, messageswrittenwhole) {
+  std::vector<std::string> writes;
+  cookie_io_functions_t io{nullptr,
+                           [](void *cookie, const char *data, size_t size) -> ssize_t {
+                             static_cast<std::vector<std::string> *>(cookie)->emplace_back(data, size);
+                             return static_cast<ssize_t>(size);
+                           },
+                           nullptr, nullptr};
+  FILE *errors = fopencookie(&writes, "w", io);
+  setvbuf(errors, nullptr, _IONBF, 0);
+  int units = 0;
+  readunits(file("t.units", "!bogus\nrdwhole\n!include missing.units\n").c_str(), errors,
+            &units, nullptr, nullptr, 0);
+  fclose(errors);
+  ASSERT_EQ(4u, writes.size());
+  EXPECT_EQ("quorvex: error in units file 'DIR/t.units' line 1\n",
+            replaceall(writes[0], folder.path, "DIR"));
+  EXPECT_EQ("quorvex:   file was included at line 3 of file 'DIR/t.units'\n",
+            replaceall(writes[3], folder.path, "DIR"));
+}
+
+// A file longer than the limit is read up to its last whole line within
+// it, and says so; a character device that never ends is cut the same way.
+TEST_F(reader, filelimit) {
+  readresult r = read("/dev/zero");
+  EXPECT_EQ(ERR_FILEERRORS, r.code);
+  EXPECT_EQ("quorvex: line 1 of '/dev/zero' is longer than 67108864 bytes; the rest of the "
+            "file is not read\n",
+            r.messages);
+  std::string big = "rdlimitfirst 1 m\n";
+  big += std::string(MAXFILEBYTES - big.size() - 10, '#') + "\nrdlimitcut 2 m\n";
+  r = readtext(big);
+  EXPECT_EQ(ERR_FILEERRORS, r.code);
+  EXPECT_EQ("quorvex: 'DIR/t.units' is longer than 67108864 bytes; the rest of the file is not "
+            "read\n",
+            r.messages);
+  EXPECT_STREQ("1 m", definitionof("rdlimitfirst"));
+  EXPECT_EQ(nullptr, definitionof("rdlimitcut"));
 }
 
 // A line without end (a device of zeros, say) stops at the limit and leaves

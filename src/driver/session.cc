@@ -98,8 +98,10 @@ void closelog() {
 
 // The signal handler does only what is safe there: the log's records are
 // written whole at every prompt, so it only ends the log with its newline,
-// then lets the signal end the process.
+// removes a cache file left half written, then lets the signal end the
+// process.
 void handlesignal(int sig) {
+  removetemporaryfile();
   int fd = logdescriptor;
   if (fd >= 0) {
     ssize_t written = write(fd, "\n", 1);

@@ -2,16 +2,21 @@
 // its own path, file status, terminal size, locale and the pager process.
 #include "env/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
+#include <elf.h>
 #include <langinfo.h>
+#include <link.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -24,6 +29,7 @@
 #include <unistd.h>
 
 #include "common/alloc.h"
+#include "common/hash.h"
 
 static const int DEFAULTROWS = 20;
 
@@ -271,36 +277,230 @@ int runpager(const char *pager, int line, const char *file) {
   return status;
 }
 
-bool filestamp(const char *path, std::string *stamp) {
-  struct stat info;
-  if (stat(path, &info) != 0)
-    return false;
+namespace {
+
+std::string stampof(const struct stat &info) {
   char text[128];
   snprintf(text, sizeof text, "%llu %llu %lld %lld.%09ld %lld.%09ld",
            static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
            static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
            info.st_mtim.tv_nsec, static_cast<long long>(info.st_ctim.tv_sec), info.st_ctim.tv_nsec);
-  *stamp = text;
+  return text;
+}
+
+// No file system keeps times coarser than this.
+const time_t COARSESTTIME = 2;
+
+}  // namespace
+
+int readwholefile(const char *path, size_t limit, filecontents *out) {
+  switch (kindoffile(path)) {
+    case FILE_MISSING:
+      return errno;
+    case FILE_DIRECTORY:
+      return EISDIR;
+    case FILE_SPECIAL:
+      return EINVAL;
+    case FILE_ORDINARY:
+      break;
+  }
+  struct timespec began;
+  clock_gettime(CLOCK_REALTIME, &began);
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return errno;
+  struct stat before;
+  if (fstat(fd, &before) != 0) {
+    int saved = errno;
+    close(fd);
+    return saved;
+  }
+  if (S_ISDIR(before.st_mode) || (!S_ISREG(before.st_mode) && !S_ISCHR(before.st_mode))) {
+    close(fd);
+    return S_ISDIR(before.st_mode) ? EISDIR : EINVAL;
+  }
+  out->regular = S_ISREG(before.st_mode);
+  if (!out->regular)  // a device reads as it would without the flag
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  out->bytes.clear();
+  out->truncated = false;
+  size_t want = out->regular && static_cast<uint64_t>(before.st_size) < limit
+                    ? static_cast<size_t>(before.st_size) + 1
+                    : 1 << 16;
+  int result = 0;
+  for (;;) {
+    if (out->bytes.size() > limit) {
+      out->truncated = true;
+      out->bytes.resize(limit);
+      break;
+    }
+    size_t have = out->bytes.size();
+    size_t room = want > limit + 1 - have ? limit + 1 - have : want;
+    out->bytes.resize(have + room);
+    ssize_t n = read(fd, &out->bytes[have], room);
+    if (n < 0 && errno == EINTR) {
+      out->bytes.resize(have);
+      continue;
+    }
+    if (n <= 0) {
+      out->bytes.resize(have);
+      if (n < 0)
+        result = errno;
+      break;
+    }
+    out->bytes.resize(have + static_cast<size_t>(n));
+    want = want < (1u << 24) ? want * 2 : want;
+  }
+  out->stamp.clear();
+  out->stampsafe = false;
+  struct stat after;
+  if (out->regular && !result && fstat(fd, &after) == 0 && stampof(after) == stampof(before)) {
+    out->stamp = stampof(before);
+    // A change after this reading sets the change time to now or later,
+    // which no time this far before the reading can equal, even on a file
+    // system with whole-second times.
+    out->stampsafe = before.st_mtim.tv_sec + COARSESTTIME < began.tv_sec &&
+                     before.st_ctim.tv_sec + COARSESTTIME < began.tv_sec;
+  }
+  close(fd);
+  return result;
+}
+
+bool filestamp(const char *path, std::string *stamp) {
+  struct stat info;
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  *stamp = stampof(info);
   return true;
 }
 
-void *mapfileat(const char *path, uintptr_t address, size_t *size) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+bool hashfile(const char *path, size_t limit, uint64_t *hash, std::string *safestamp) {
+  struct timespec began;
+  clock_gettime(CLOCK_REALTIME, &began);
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
-    return nullptr;
+    return false;
   struct stat info;
-  void *mapped = MAP_FAILED;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            static_cast<uint64_t>(info.st_size) <= limit;
+  if (ok && info.st_size == 0) {
+    *hash = hashbytes("", 0);
+  } else if (ok) {
+    size_t size = static_cast<size_t>(info.st_size);
+    void *mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ok = mapped != MAP_FAILED;
+    if (ok) {
+      *hash = hashbytes(mapped, size);
+      munmap(mapped, size);
+    }
+  }
+  if (safestamp) {
+    safestamp->clear();
+    struct stat after;
+    if (ok && fstat(fd, &after) == 0 && stampof(after) == stampof(info) &&
+        info.st_mtim.tv_sec + COARSESTTIME < began.tv_sec &&
+        info.st_ctim.tv_sec + COARSESTTIME < began.tv_sec)
+      *safestamp = stampof(info);
+  }
+  close(fd);
+  return ok;
+}
+
+namespace {
+
+struct buildidsearch {
+  std::string id;
+};
+
+// Looks through the program's notes (the first object listed) for the
+// GNU build id.
+int findbuildid(struct dl_phdr_info *info, size_t, void *data) {
+  buildidsearch *search = static_cast<buildidsearch *>(data);
+  for (int i = 0; i < info->dlpi_phnum; i++) {
+    const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_NOTE)
+      continue;
+    const char *p = reinterpret_cast<const char *>(info->dlpi_addr + segment.p_vaddr);
+    const char *end = p + segment.p_memsz;
+    while (end - p >= static_cast<ptrdiff_t>(sizeof(ElfW(Nhdr)))) {
+      ElfW(Nhdr) note;
+      memcpy(&note, p, sizeof note);
+      const char *name = p + sizeof note;
+      const char *desc = name + ((note.n_namesz + 3) & ~3u);
+      const char *next = desc + ((note.n_descsz + 3) & ~3u);
+      if (next > end)
+        break;
+      if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && !memcmp(name, "GNU", 4)) {
+        static const char HEX[] = "0123456789abcdef";
+        for (unsigned j = 0; j < note.n_descsz; j++) {
+          search->id += HEX[static_cast<unsigned char>(desc[j]) >> 4];
+          search->id += HEX[static_cast<unsigned char>(desc[j]) & 15];
+        }
+        return 1;
+      }
+      p = next;
+    }
+  }
+  return 1;  // only the program itself
+}
+
+}  // namespace
+
+std::string programbuildid() {
+  buildidsearch search;
+  dl_iterate_phdr(findbuildid, &search);
+  return search.id;
+}
+
+namespace {
+
+// A file or folder this user may trust: its own, and writable by no one
+// else.
+bool trusted(const struct stat &info) {
+  return info.st_uid == geteuid() && !(info.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+const time_t MARKUSEDAFTER = 60;
+
+}  // namespace
+
+mapresult mapfileat(const char *path, uintptr_t address, void **mapped, size_t *size) {
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return MAP_NOFILE;
+  struct stat info;
+  mapresult result = MAP_NOFILE;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && trusted(info) && info.st_size > 0) {
     *size = static_cast<size_t>(info.st_size);
-    mapped = mmap(reinterpret_cast<void *>(address), *size, PROT_READ | PROT_WRITE,
-                  MAP_PRIVATE | MAP_FIXED_NOREPLACE, fd, 0);
-    if (mapped != MAP_FAILED && mapped != reinterpret_cast<void *>(address)) {
-      munmap(mapped, *size);  // an older kernel took the address as a hint only
-      mapped = MAP_FAILED;
+    void *at = mmap(reinterpret_cast<void *>(address), *size, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_FIXED_NOREPLACE, fd, 0);
+    if (at == reinterpret_cast<void *>(address)) {
+      *mapped = at;
+      result = MAP_DONE;
+      struct timespec now;
+      clock_gettime(CLOCK_REALTIME, &now);
+      if (info.st_mtim.tv_sec + MARKUSEDAFTER < now.tv_sec)
+        futimens(fd, nullptr);  // the mark may fail (a read-only cache): it only orders pruning
+    } else {
+      if (at != MAP_FAILED)
+        munmap(at, *size);  // an older kernel took the address as a hint only
+      result = MAP_ADDRESSTAKEN;
     }
   }
   close(fd);
-  return mapped == MAP_FAILED ? nullptr : mapped;
+  return result;
+}
+
+void *mapanonymousat(uintptr_t address, size_t size) {
+  void *at = mmap(reinterpret_cast<void *>(address), size, PROT_READ | PROT_WRITE,
+                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (at == MAP_FAILED)
+    return nullptr;
+  if (at != reinterpret_cast<void *>(address)) {
+    munmap(at, size);
+    return nullptr;
+  }
+  return at;
 }
 
 void unmapfile(void *address, size_t size) {
@@ -311,12 +511,24 @@ static bool makefolder(const std::string &path) {
   return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// Makes path and any missing folder above it.
+static bool makefolders(const std::string &path) {
+  if (isdirectory(path.c_str()))
+    return true;
+  size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !makefolders(path.substr(0, slash)))
+    return false;
+  return makefolder(path);
+}
+
 std::string cachedirectory(bool create) {
   std::string base;
   const char *xdg = getenv("XDG_CACHE_HOME");
   const char *home = getenv("HOME");
   if (xdg && xdg[0] == '/') {
     base = xdg;
+    if (create && !makefolders(base))
+      return "";
   } else if (home && home[0] == '/') {
     base = std::string(home) + "/.cache";
     if (create && !makefolder(base))
@@ -325,29 +537,140 @@ std::string cachedirectory(bool create) {
     return "";
   }
   std::string dir = base + "/quorvex";
-  if (create && !(makefolder(dir) && isdirectory(dir.c_str())))
+  if (create && !makefolder(dir))
+    return "";
+  struct stat info;
+  if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !trusted(info))
+    return "";
+  if (create && access(dir.c_str(), W_OK | X_OK) != 0)
     return "";
   return dir;
 }
 
-bool writefileatomically(const std::string &path, const std::string &bytes) {
-  std::string temporary = path + ".XXXXXX";
-  int fd = mkstemp(&temporary[0]);
-  if (fd < 0)
-    return false;
+namespace {
+
+// The temporary file being written, for removetemporaryfile: a fixed
+// buffer, so that a signal handler can read it at any moment.
+char pendingtemporary[4096];
+volatile sig_atomic_t temporarypending = 0;
+struct sigaction savedxfsz;
+
+void flushatomic(atomicfile *file) {
   size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+  while (!file->failed && done < file->buffered) {
+    ssize_t n = write(file->fd, file->buffer + done, file->buffered - done);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
-      break;
-    done += static_cast<size_t>(n);
+      file->failed = true;
+    else
+      done += static_cast<size_t>(n);
   }
-  bool ok = done == bytes.size() && close(fd) == 0;
-  if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
-    unlink(temporary.c_str());
+  file->buffered = 0;
+}
+
+}  // namespace
+
+bool atomicopen(atomicfile *file, const std::string &path) {
+  file->path = path;
+  file->temporary = path + ".XXXXXX";
+  file->failed = false;
+  file->buffered = 0;
+  if (file->temporary.size() >= sizeof pendingtemporary)
+    return false;
+  struct sigaction ignore;
+  memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &savedxfsz);
+  // The name is known to the handlers before the file exists.
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  file->fd = mkstemp(&file->temporary[0]);
+  if (file->fd >= 0) {
+    memcpy(pendingtemporary, file->temporary.c_str(), file->temporary.size() + 1);
+    temporarypending = 1;
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (file->fd < 0) {
+    sigaction(SIGXFSZ, &savedxfsz, nullptr);
     return false;
   }
   return true;
+}
+
+void atomicwrite(atomicfile *file, const void *data, size_t size) {
+  const char *p = static_cast<const char *>(data);
+  while (size && !file->failed) {
+    size_t take = sizeof file->buffer - file->buffered;
+    if (take > size)
+      take = size;
+    memcpy(file->buffer + file->buffered, p, take);
+    file->buffered += take;
+    p += take;
+    size -= take;
+    if (file->buffered == sizeof file->buffer)
+      flushatomic(file);
+  }
+}
+
+bool atomicclose(atomicfile *file, bool keep) {
+  flushatomic(file);
+  bool ok = close(file->fd) == 0 && keep && !file->failed &&
+            rename(file->temporary.c_str(), file->path.c_str()) == 0;
+  if (!ok)
+    unlink(file->temporary.c_str());
+  temporarypending = 0;
+  file->fd = -1;
+  sigaction(SIGXFSZ, &savedxfsz, nullptr);
+  return ok;
+}
+
+void removetemporaryfile() {
+  if (temporarypending)
+    unlink(pendingtemporary);
+}
+
+void prunecache(const std::string &dir, const char *prefix, const char *suffix, size_t keep,
+                size_t budget) {
+  DIR *folder = opendir(dir.c_str());
+  if (!folder)
+    return;
+  struct candidate {
+    std::string path;
+    struct timespec used;
+    size_t size;
+  };
+  std::vector<candidate> images;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  size_t prefixlength = strlen(prefix), suffixlength = strlen(suffix);
+  while (struct dirent *entry = readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name.compare(0, prefixlength, prefix) != 0)
+      continue;
+    size_t at = name.rfind(suffix);
+    if (at == std::string::npos || at < prefixlength)
+      continue;
+    std::string path = dir + "/" + name;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+      continue;
+    if (at + suffixlength == name.size())
+      images.push_back({path, info.st_mtim, static_cast<size_t>(info.st_size)});
+    else if (name.compare(at + suffixlength, 1, ".") == 0 && info.st_mtim.tv_sec + 3600 < now.tv_sec)
+      unlink(path.c_str());  // a temporary file whose writer was killed
+  }
+  closedir(folder);
+  std::sort(images.begin(), images.end(), [](const candidate &a, const candidate &b) {
+    return a.used.tv_sec != b.used.tv_sec ? a.used.tv_sec > b.used.tv_sec
+                                          : a.used.tv_nsec > b.used.tv_nsec;
+  });
+  size_t total = 0;
+  for (size_t i = 0; i < images.size(); i++) {
+    total += images[i].size;
+    if (i > 0 && (i >= keep || total > budget))
+      unlink(images[i].path.c_str());
+  }
 }

@@ -66,25 +66,102 @@ int setuputf8locale();
 // The character-type locale's name, or null.
 const char *currentlocalename();
 
-// What identifies one version of a file: device, inode, size and change
-// time.  False when the file cannot be examined.
+// A data file read whole: its bytes (at most the limit given, plus one
+// when there was more), whether it is a regular file, and for a regular
+// file what identifies its version (device, inode, size, modification and
+// change times) before and after the reading, and whether those times were
+// safely in the past when the reading began (see filestampsafe).
+struct filecontents {
+  std::string bytes;
+  bool regular = false;
+  bool truncated = false;  // more than the limit was there
+  std::string stamp;       // empty unless the file stayed the same while read
+  bool stampsafe = false;
+};
+
+// Reads the file at path whole into *out, in one bounded loop.  0, or an
+// errno value: ENOENT and the like from opening, EISDIR for a directory,
+// EINVAL (discovery's NOTREGULAR) for a FIFO, socket or block device.  The
+// file is opened without blocking, so that a FIFO put in place after the
+// check is refused rather than waited on.
+int readwholefile(const char *path, size_t limit, filecontents *out);
+
+// The stamp of the file at path now, as readwholefile gives it; false when
+// it is not a regular file that can be examined.
 bool filestamp(const char *path, std::string *stamp);
 
-// Maps the file at path privately (writes stay in this process) at exactly
-// address; null when that is not possible.  *size receives its size.
-void *mapfileat(const char *path, uintptr_t address, size_t *size);
+// The hash (common/hash.h) of the regular file at path, read through a
+// read-only mapping; false when it is not a regular file of at most limit
+// bytes that can be read.  With safestamp, it receives the file's stamp
+// when that may stand for the content hashed (as filecontents.stampsafe
+// tells), else "".
+bool hashfile(const char *path, size_t limit, uint64_t *hash, std::string *safestamp = nullptr);
 
-// Undoes mapfileat.
+// What identifies the running program's build: the GNU build id of its
+// ELF notes, as hex digits, or "" when it has none.
+std::string programbuildid();
+
+// How an attempt to map a cache file ended.
+enum mapresult {
+  MAP_DONE,
+  MAP_NOFILE,     // missing, or not something this user may trust
+  MAP_ADDRESSTAKEN  // a sound file, but its address is in use
+};
+
+// Maps the file at path privately (writes stay in this process) at exactly
+// address; *mapped and *size receive where and how much.  Only a regular
+// file owned by this user, writable by no one else, is mapped; it is opened
+// without following a link and without blocking.  A file last marked used
+// more than a minute ago is marked used now (its modification time), so
+// that the cache keeps the images in use.
+mapresult mapfileat(const char *path, uintptr_t address, void **mapped, size_t *size);
+
+// Maps size bytes of fresh memory, readable and writable, at exactly
+// address; null when that is not possible.
+void *mapanonymousat(uintptr_t address, size_t size);
+
+// Undoes mapfileat and mapanonymousat.
 void unmapfile(void *address, size_t size);
 
 // The folder for this user's caches, $XDG_CACHE_HOME/quorvex or
-// $HOME/.cache/quorvex; "" when there is none.  With create, the folder (and
-// $HOME/.cache) is made when missing, and "" means it could not be.
+// $HOME/.cache/quorvex; "" when there is none or when it is not a folder
+// owned by this user and writable by no one else.  With create, the folder
+// (and $XDG_CACHE_HOME or $HOME/.cache) is made when missing, and "" also
+// means that this user cannot write there.
 std::string cachedirectory(bool create);
 
-// Replaces the file at path by bytes through a temporary file and a
-// rename, so that no reader ever sees half of it.  False on any failure.
-bool writefileatomically(const std::string &path, const std::string &bytes);
+// A file written through a temporary file beside it and a rename, so that
+// no reader ever sees half of it.  Writes are buffered; SIGXFSZ is ignored
+// while it is open, so that a file-size limit fails a write instead of
+// ending the program.  The temporary file is removed on failure, and by
+// removetemporaryfile when a signal ends the program first.
+struct atomicfile {
+  int fd = -1;
+  std::string path, temporary;
+  bool failed = false;
+  char buffer[1 << 16];
+  size_t buffered = 0;
+};
+
+// Starts writing path; false (and nothing made) when no temporary file
+// can be made.
+bool atomicopen(atomicfile *file, const std::string &path);
+void atomicwrite(atomicfile *file, const void *data, size_t size);
+// Ends the writing: with keep and no failure, the file replaces path;
+// otherwise the temporary file is removed.  True when path was replaced.
+bool atomicclose(atomicfile *file, bool keep);
+
+// Removes the temporary file being written, if any.  Safe in a signal
+// handler.
+void removetemporaryfile();
+
+// Keeps the cache folder dir bounded: of the files whose names start with
+// prefix and end with suffix, the most recently used are kept while there
+// are at most keep of them and they hold at most budget bytes, the newest
+// always; the others are removed, as are temporary files of that form
+// left for more than an hour.
+void prunecache(const std::string &dir, const char *prefix, const char *suffix, size_t keep,
+                size_t budget);
 
 // Runs the user's pager command on file, starting at line; the line and file
 // travel as arguments, never spliced into shell text.  The exit status.

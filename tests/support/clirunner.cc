@@ -987,6 +987,12 @@ static invocation prepare(const casefile &cf, const testcase &tc, const std::str
   // HOME first; then each env: line sets a variable in place or appends it,
   // or without '=' unsets it.
   run.env.push_back("HOME=" + vars.home);
+  // With QUORVEX_CASES_CACHE set, each case keeps its database image in a
+  // folder of its own there, so that a second round of the same cases runs
+  // from the images the first one wrote.
+  if (const char *cache = getenv("QUORVEX_CASES_CACHE"))
+    run.env.push_back(std::string("XDG_CACHE_HOME=") + cache + "/" + cf.name + "-" +
+                      std::to_string(tc.lineno));
   for (const rawvalue &raw : tc.env) {
     decode(raw.text, VALUE_TEXT, vars, &value, &nonewline);
     size_t eq = value.find('=');
