@@ -23,9 +23,15 @@
 #include "env/discovery.h"
 #include "env/platform.h"
 #include "output/numformat.h"
+#include "output/sink.h"
 #include "search/listing.h"
 
 namespace {
+
+// What commands show is for the screen: the log has the command itself.
+outputsink screen() {
+  return standardsink().screenonly();
+}
 
 const char *const HAVE = "You have: ";
 const char *const WANT = "You want: ";
@@ -172,7 +178,7 @@ void helpforname(const char *name) {
   }
   // Runtime variables come from no file, so there is nothing to show.
   if (!file) {
-    printf("Unknown unit '%s'\n", name);
+    screen().printf("Unknown unit '%s'\n", name);
     return;
   }
   if (runpager(pager, line > 3 ? line - 3 : 0, file))
@@ -198,7 +204,7 @@ int helpcommand(char *line, const unitvalue *have) {
     if (*text)
       tryallunits(nullptr, text);
     else
-      printf("\nType 'search text' to see a list of all unit names \n"
+      screen().printf("\nType 'search text' to see a list of all unit names \n"
              "containing 'text' as a substring\n\n");
     return 1;
   }
@@ -293,11 +299,11 @@ bool limiteddigitstype() {
 void showsetting(const char *label, int value, int fallback, const char *description) {
   char text[30];
   snprintf(text, sizeof text, " %c%s = %s", value != fallback ? '*' : ' ', label, yesno(value));
-  printf("%-*s (%s) %s\n", 22, text, "y|n", description);
+  screen().printf("%-*s (%s) %s\n", 22, text, "y|n", description);
 }
 
 void continuation(const char *text) {
-  printf("%*s%s\n", 29, " ", text);
+  screen().printf("%*s%s\n", 29, " ", text);
 }
 
 void listsettings() {
@@ -312,12 +318,12 @@ void listsettings() {
   continuation("characters in results");
   snprintf(text, sizeof text, " %c%s = %d", settings.display.verbose != 1 ? '*' : ' ', "v[erbose]",
            settings.display.verbose);
-  printf("%-*s (%s) %s\n", 22, text, "0|1|2", "amount of information shown");
+  screen().printf("%-*s (%s) %s\n", 22, text, "0|1|2", "amount of information shown");
   int digits = significantdigits();
   bool limited = limiteddigitstype();
   snprintf(text, sizeof text, " %c%s = %d", digits != 8 ? '*' : ' ',
            limited ? "d[igits]" : "d[digits]", digits);
-  printf("%-*s %s\n", 22, text,
+  screen().printf("%-*s %s\n", 22, text,
          limited ? "number of significant digits in output"
                  : "number digits to the right of the decimal point");
   showsetting("e[xponential]", isexponential(), 0,
@@ -326,7 +332,7 @@ void listsettings() {
   snprintf(fallback, sizeof fallback, "%%.%d%c", 8, 'g');
   snprintf(text, sizeof text, " %c%s = %s", strcmp(settings.number.format, fallback) ? '*' : ' ',
            "f[ormat]", settings.number.format);
-  printf("%-*s %s\n", 22, text, "printf(3) format specification");
+  screen().printf("%-*s %s\n", 22, text, "printf(3) format specification");
   showsetting("u[nitlists]", settings.display.unitlists, 1, "do/don't allow conversion to unit lists");
   showsetting("r[ound]", settings.display.round, 0, "do/don't round last element of unit list output");
   continuation("to an integer");
@@ -335,8 +341,8 @@ void listsettings() {
 }
 
 void showdigits() {
-  printf("  %s = %d\n", "digits", significantdigits());
-  printf("  format = %s\n", settings.number.format);
+  screen().printf("  %s = %d\n", "digits", significantdigits());
+  screen().printf("  format = %s\n", settings.number.format);
 }
 
 // Sets the significant digits from the value of "set digits=value".
@@ -372,11 +378,11 @@ int setformat(const char *value) {
   if (parsenumformat()) {
     free(settings.number.format);
     settings.number.format = old;
-    printf("  format = %s\n", settings.number.format);
+    screen().printf("  format = %s\n", settings.number.format);
     return -1;
   }
   free(old);
-  printf("  format = %s\n", settings.number.format);
+  screen().printf("  format = %s\n", settings.number.format);
   return 1;
 }
 
@@ -391,7 +397,7 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
     case KIND_FLAG:
       if (value)
         *s->flag = yes;
-      printf("  %s = %s\n", s->name(), yesno(*s->flag));
+      screen().printf("  %s = %s\n", s->name(), yesno(*s->flag));
       if (s->flag == &settings.run.quiet)
         setprompts(prompts);
       return 1;
@@ -399,20 +405,20 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
       if (value) {
         settings.display.oneline = settings.run.quiet = settings.display.strict = yes;
         settings.display.verbose = yes ? 0 : 1;
-        printf("  %s = %s\n", s->name(), yesno(yes));
+        screen().printf("  %s = %s\n", s->name(), yesno(yes));
       } else {
-        printf("  terse = %s\n", yesno(isterse()));
+        screen().printf("  terse = %s\n", yesno(isterse()));
       }
       setprompts(prompts);
       return 1;
     case KIND_COMPACT:
       if (!value) {
-        printf("  %s = %d\n", "compact", settings.display.verbose == 0);
+        screen().printf("  %s = %d\n", "compact", settings.display.verbose == 0);
         return 1;
       }
       settings.display.verbose = yes ? 0 : 1;
-      printf("  %s = %s\n", s->name(), yesno(yes));
-      printf("  verbose = %d\n", settings.display.verbose);
+      screen().printf("  %s = %s\n", s->name(), yesno(yes));
+      screen().printf("  verbose = %d\n", settings.display.verbose);
       return 1;
     case KIND_VERBOSE:
       if (value) {
@@ -428,7 +434,7 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
         }
         settings.display.verbose = n;
       }
-      printf("  %s = %d\n", s->name(), settings.display.verbose);
+      screen().printf("  %s = %d\n", s->name(), settings.display.verbose);
       return 1;
     case KIND_DIGITS:
       if (!value) {
@@ -439,14 +445,14 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
     case KIND_EXPONENTIAL:
       if (value) {
         setexponential(yes);
-        printf("  %s = %s\n", s->name(), yesno(yes));
+        screen().printf("  %s = %s\n", s->name(), yesno(yes));
       } else {
-        printf("  %s = %s\n", s->name(), yesno(isexponential()));
+        screen().printf("  %s = %s\n", s->name(), yesno(isexponential()));
       }
       return 1;
     case KIND_FORMAT:
       if (!value) {
-        printf("  format = %s\n", settings.number.format);
+        screen().printf("  format = %s\n", settings.number.format);
         return 1;
       }
       return setformat(value);
@@ -462,7 +468,7 @@ const char SCANFORMAT[] = " %1000[a-z] = %1000[-a-zA-Z0-9!#$%&'()*+,-./;<=>?@ ]"
 
 int iscommand(char *line, const char *comment, promptsrecord *prompts) {
   if (!strcmp(line, "version")) {
-    printf("Quorvex version %s\n", VERSION);
+    screen().printf("Quorvex version %s\n", VERSION);
     return 1;
   }
   if (!strcmp(line, "info")) {
@@ -491,8 +497,7 @@ int iscommand(char *line, const char *comment, promptsrecord *prompts) {
     listsettings();
     result = 1;
   } else {
-    if (logfile)
-      fprintf(logfile, "%s\n", command);
+    standardsink().logcommand(command);
     if (command[3] != ' ') {
       free(command);
       return 0;

@@ -116,7 +116,7 @@ void replacecontrols(char *text) {
 
 [[noreturn]] void endofinput() {
   if (!settings.run.quiet)
-    putchar('\n');
+    standardsink().screenonly().putchar('\n');
   exit(0);
 }
 
@@ -130,7 +130,7 @@ void skipline(FILE *stream) {
 // Prompts and reads one line, repeating the prompt after invalid UTF-8 or a
 // line too long to keep.  Ends the program at end of input.  Ctrl-C throws
 // the edited line away and asks again, or with giveup returns false.
-bool readtyped(typedline *line, const char *prompt, bool giveup = false) {
+bool readtyped(outputsink out, typedline *line, const char *prompt, bool giveup = false) {
   for (;;) {
     if (editing) {
       char *typed = lineeditread(prompt);
@@ -144,20 +144,20 @@ bool readtyped(typedline *line, const char *prompt, bool giveup = false) {
         continue;  // Ctrl-C threw the line away: the same prompt again
       }
     } else {
-      fputs(prompt, stdout);
+      out.screenonly().puts(prompt);
       int linenum = 0;
       linestatus status = readlogicalline(stdin, line->buffer, &linenum);
       if (status == LINE_END)
         endofinput();
       if (status == LINE_TOOLONG) {
         skipline(stdin);
-        printf("Error: line longer than %zu bytes\n", MAXLINELENGTH);
+        out.error("Error: line longer than %zu bytes\n", MAXLINELENGTH);
         continue;
       }
     }
     replacecontrols(&line->buffer[0], line->buffer.size());
     if (strwidth(line->buffer.c_str()) < 0) {
-      printf("Error: %s\n", "invalid/nonprinting UTF-8");
+      out.error("Error: %s\n", "invalid/nonprinting UTF-8");
       continue;
     }
     break;
@@ -177,18 +177,6 @@ bool readtyped(typedline *line, const char *prompt, bool giveup = false) {
   return true;
 }
 
-// The "To:   " log line: runs of spaces are written as one space.
-void logwant(const char *text, const char *comment) {
-  fprintf(logfile, "To:   %s", squeezeblanks(text).c_str());
-  if (comment)
-    fprintf(logfile, "\t#%s", comment);
-  putc('\n', logfile);
-}
-
-void logcomment(const char *comment) {
-  fprintf(logfile, "#%s\n", comment);
-}
-
 // True when a reduced value holds money, whose primitive is the euro of the
 // exchange-rate file.
 bool involvescurrency(const unitvalue *u) {
@@ -201,9 +189,9 @@ bool involvescurrency(const unitvalue *u) {
 
 // At a terminal, after a conversion that involves money, the date of the
 // exchange rates it used; never in the log.
-void noterates(bool money) {
+void noterates(outputsink out, bool money) {
   if (money && !currencyrates.empty() && stdoutisatty())
-    printf("(exchange rates of %s)\n", currencyrates.c_str());
+    out.error("(exchange rates of %s)\n", currencyrates.c_str());
 }
 
 // The name of a function or table at the "You have" prompt, possibly with
@@ -226,11 +214,11 @@ funcentry *namedfunction(char *text, int *inverse) {
   resetunit(&wantunit);
   for (;;) {
     flushoutput();
-    readtyped(&have, prompts.haveprompt);
+    readtyped(out, &have, prompts.haveprompt);
     char *line = have.text;
     if (!*line) {
-      if (have.comment && logfile)
-        logcomment(have.comment);
+      if (have.comment)
+        out.logcomment(have.comment);
       continue;
     }
     if (people && !strcmp(line, "?")) {
@@ -241,7 +229,7 @@ funcentry *namedfunction(char *text, int *inverse) {
       continue;
     if (iscommand(line, have.comment, &prompts))
       continue;
-    if (definevariable(line, prompts.havewidth + have.leading))
+    if (definevariable(out, line, prompts.havewidth + have.leading))
       continue;
     int inverse;
     funcentry *fn = namedfunction(line, &inverse);
@@ -250,12 +238,7 @@ funcentry *namedfunction(char *text, int *inverse) {
       releaseunit(&haveunit);
       continue;
     }
-    if (logfile) {
-      if (have.comment)
-        fprintf(logfile, "%s%s\t#%s\n", "From: ", line, have.comment);
-      else
-        fprintf(logfile, "%s%s\n", "From: ", line);
-    }
+    out.logfrom(line, have.comment);
     if (list) {
       describeunitlist(out, list);
       continue;
@@ -270,17 +253,17 @@ funcentry *namedfunction(char *text, int *inverse) {
     bool abandoned = false;
     for (;;) {
       flushoutput();
-      if (!readtyped(&want, prompts.wantprompt, true)) {
+      if (!readtyped(out, &want, prompts.wantprompt, true)) {
         abandoned = true;  // Ctrl-C: back to the first prompt
         break;
       }
       bool commentlogged = false;
-      if (!*want.text && want.comment && logfile) {
-        logcomment(want.comment);
+      if (!*want.text && want.comment && out.log) {
+        out.logcomment(want.comment);
         commentlogged = true;
       }
       if (helpcommand(want.text, &haveunit)) {
-        printf("%s%s\n", prompts.haveprompt, line);
+        out.screenonly().printf("%s%s\n", prompts.haveprompt, line);
         continue;
       }
       if (iscommand(want.text, want.comment, &prompts) || commentlogged)
@@ -307,8 +290,7 @@ funcentry *namedfunction(char *text, int *inverse) {
       releaseunit(&haveunit);
       continue;
     }
-    if (logfile)
-      logwant(want.text, want.comment);
+    out.logto(want.text, want.comment);
     bool money = involvescurrency(&haveunit) ||
                  (*want.text && !wantfn && !strchr(want.text, ';') && involvescurrency(&wantunit));
     if (!*want.text) {
@@ -326,7 +308,7 @@ funcentry *namedfunction(char *text, int *inverse) {
       printconversion(out, line, &haveunit, want.text, &wantunit);
       releaseunit(&wantunit);
     }
-    noterates(money);
+    noterates(out, money);
     releaseunit(&lastresult);
     copyunitvalue(&lastresult, &haveunit);
     lastresultset = 1;
@@ -347,7 +329,7 @@ void prepareargument(char *text) {
   if (wanttext)
     replacecontrols(wanttext);
   if (strwidth(havetext) < 0 || (wanttext && strwidth(wanttext) < 0)) {
-    printf("Error: %s on input\n", "invalid/nonprinting UTF-8");
+    out.error("Error: %s on input\n", "invalid/nonprinting UTF-8");
     exit(1);
   }
   prepareargument(havetext);
@@ -406,7 +388,7 @@ void prepareargument(char *text) {
   bool money = involvescurrency(&haveunit) || (!islist && involvescurrency(&wantunit));
   int failed = islist ? convertunitlist(out, havetext, &haveunit, wanttext)
                       : printconversion(out, havetext, &haveunit, wanttext, &wantunit);
-  noterates(money && !failed);
+  noterates(out, money && !failed);
   exit(failed ? 1 : 0);
 }
 
@@ -522,8 +504,8 @@ int main(int argc, char **argv) {
     exit(0);
   }
   if (!settings.run.quiet)
-    printf("%d units, %d prefixes, %d nonlinear units%s\n\n", units, prefixes, functions,
-           interactive && stdinisatty() && stdoutisatty() ? "; type help for help" : "");
+    standardsink().screenonly().printf("%d units, %d prefixes, %d nonlinear units%s\n\n", units,
+                                       prefixes, functions, interactive && stdinisatty() && stdoutisatty() ? "; type help for help" : "");
   if (settings.run.check) {
     outputsink screen{stdout, nullptr};  // the check is never logged
     checkunits(screen, settings.run.check == 2 || settings.display.verbose == 2);

@@ -1,7 +1,10 @@
-// sink.cc: where displays write: the screen and, when one is open, the log.
+// sink.cc: where the program writes: the screen and, when one is open, the
+// log.
 #include "output/sink.h"
 
 #include <cstdarg>
+
+#include "common/alloc.h"
 
 #include "core/runstate.h"
 #include "output/numformat.h"
@@ -21,6 +24,47 @@ int outputsink::printf(const char *format, ...) {
   }
   va_end(args);
   return count;
+}
+
+int outputsink::error(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  int count = vfprintf(screen, format, args);
+  va_end(args);
+  return count;
+}
+
+void outputsink::logfrom(const char *line, const char *comment) {
+  if (!log)
+    return;
+  if (comment)
+    fprintf(log, "From: %s\t#%s\n", line, comment);
+  else
+    fprintf(log, "From: %s\n", line);
+}
+
+void outputsink::logto(const char *text, const char *comment) {
+  if (!log)
+    return;
+  fprintf(log, "To:   %s", squeezeblanks(text).c_str());
+  if (comment)
+    fprintf(log, "\t#%s", comment);
+  putc('\n', log);
+}
+
+void outputsink::logcomment(const char *comment) {
+  if (log)
+    fprintf(log, "#%s\n", comment);
+}
+
+void outputsink::logvariable(const char *definition) {
+  if (log)
+    fprintf(log, "Var:  %s\n", definition);
+}
+
+void outputsink::logcommand(const char *command) {
+  if (log)
+    fprintf(log, "%s\n", command);
 }
 
 void outputsink::puts(const char *text) {

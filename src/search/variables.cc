@@ -12,6 +12,7 @@
 #include "database/definitions.h"
 #include "core/runstate.h"
 #include "output/evaluate.h"
+#include "output/sink.h"
 
 // The definition text of a reduced value: the factor with 17 significant
 // digits, then each run of equal names with its power, the denominator
@@ -51,7 +52,7 @@ static std::string valuetext(const unitvalue *u) {
   return text;
 }
 
-int definevariable(char *line, int col) {
+int definevariable(outputsink &out, char *line, int col) {
   char *equals = strchr(line, '=');
   if (!equals || (equals > line && (equals[-1] == '<' || equals[-1] == '>')) ||
       equals[1] == '=')
@@ -88,16 +89,14 @@ int definevariable(char *line, int col) {
   bool power = line[0] == '_' && line[1] >= '2' && line[1] <= '9' && !line[2];
   if (line[0] != '_' || power ||
       newunit(line, definition.c_str(), &count, 0, nullptr, nullptr, 1, 1)) {
-    printf("Invalid variable name: %s\n", line);
+    out.error("Invalid variable name: %s\n", line);
   } else if (fixed) {
-    if (logfile)
-      fprintf(logfile, "Var:  %s\n", whole.c_str());
+    out.logvariable(whole.c_str());
   } else {
     unitvalue check;
     resetunit(&check);
     if (!evaluateinput(&check, line, -1)) {
-      if (logfile)
-        fprintf(logfile, "Var:  %s\n", whole.c_str());
+      out.logvariable(whole.c_str());
     } else if (previous) {
       newunit(line, previous, &count, 0, nullptr, nullptr, 1, 1);
     }
