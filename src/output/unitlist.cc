@@ -180,23 +180,16 @@ static char *lastelement(const char *list) {
   return text;
 }
 
-int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char *list) {
-  return convertunitlist(out, havetext, have, list, nullptr);
-}
-
-int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char *list,
-                    std::vector<double> *values) {
-  outputsink screen = out.screenonly();  // errors are never logged
+unitlistvalue computeunitlist(const unitvalue *have, char *list) {
+  unitlistvalue v;
   const double hf = have->factor;
+  v.negative = hf < 0;
   if (!std::isfinite(hf)) {
-    screen.printf("Error: '%s' is not a finite quantity\n", havetext);
-    return 1;
+    v.fault = LISTNOTFINITE;
+    return v;
   }
   const double magnitude = fabs(hf);
-  const char sign = hf < 0 ? '-' : '+';
   double remainder = magnitude;
-  double adjustment = 0;
-  bool printed = false;
   char *roundingtext = nullptr;
   if (settings.display.round) {
     size_t len = strlen(list);
@@ -205,14 +198,15 @@ int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char
     char *last = strrchr(list, ';');
     roundingtext = last ? last + 1 : nullptr;
   }
-  const char *roundedto = nullptr;
-  char *roundingcopy = roundingtext ? dupstr(roundingtext, "(convertunitlist)") : nullptr;
-  char *lastunit = lastelement(list);
+  if (roundingtext)
+    v.rounding = roundingtext;  // before the loop below cuts the list up
+  char *last = lastelement(list);
+  v.lastunit = last;
+  free(last);
 
   char *element = list;
   const char *previous = nullptr;
   bool isfirst = true;
-  int result = 0;
   for (;;) {
     char *semicolon = strchr(element, ';');
     if (semicolon)
@@ -222,60 +216,57 @@ int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char
     const char *text = !*element && islast && previous ? previous : element;
 
     unitvalue value;
-    const char *message;
     int position;
-    int err = parseexpression(&value, text, &message, &position);
+    int err = parseexpression(&value, text, &v.message, &position);
     if (err) {
-      elementerror(screen, err, text, message, true);
+      v.fault = LISTPARSE;
     } else if ((err = normalizeunit(&value)) != 0) {
-      elementerror(screen, err, text, errormessages[err], false);
+      v.fault = LISTREDUCE;
+      v.message = errormessages[err];
     }
     if (err) {
       releaseunit(&value);
-      result = 1;
+      v.err = err;
+      v.faulttext = text;
       break;
     }
     if (isfirst) {
       if (!conformable(&value, have)) {
-        printnonconformable(out, settings.display.verbose, havetext, have, text, &value);
         releaseunit(&value);
-        result = 1;
+        v.fault = LISTNONCONFORMABLE;
+        v.faulttext = text;
         break;
       }
       if (settings.display.round) {
         double unitfactor = value.factor;
-        roundedto = text;
-        if (roundingcopy && *roundingcopy) {
-          trimspaces(roundingcopy);
+        v.roundedto = text;
+        if (!v.rounding.empty()) {
+          trimspaces(&v.rounding[0]);
+          v.rounding.resize(strlen(v.rounding.c_str()));
           unitvalue rounding;
-          resetunit(&rounding);
-          if (evaluateinput(screen, &rounding, roundingcopy, -1)) {
+          if (parseexpression(&rounding, v.rounding.c_str(), nullptr, nullptr) ||
+              normalizeunit(&rounding)) {
             releaseunit(&rounding);
             releaseunit(&value);
-            result = 1;
+            v.fault = LISTROUNDING;
             break;
           }
           unitfactor = rounding.factor;
-          roundedto = roundingcopy;
+          v.roundedto = v.rounding;
           releaseunit(&rounding);
         }
         remainder = round(remainder / unitfactor) * unitfactor;
         // Which way the value itself moved: for a negative quantity the
         // magnitude moves the other way.
-        adjustment = (remainder - magnitude) * (hf < 0 ? -1 : 1);
+        v.adjustment = (remainder - magnitude) * (hf < 0 ? -1 : 1);
       }
       if (!std::isfinite(remainder / value.factor)) {
-        screen.printf("Error: '%s' in '%s' is too large to show\n", havetext, text);
         releaseunit(&value);
-        result = 1;
+        v.fault = LISTTOOLARGE;
+        v.faulttext = text;
         break;
       }
-      if (settings.display.verbose == 2) {
-        trimspaces(havetext);
-        out.printf("\t%s = ", havetext);
-      } else if (settings.display.verbose == 1) {
-        out.putchar('\t');
-      }
+      v.begun = true;
     }
 
     int digits;
@@ -304,9 +295,9 @@ int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char
     }
 
     if (!std::isfinite(cleaned / value.factor)) {
-      screen.printf("Error: '%s' in '%s' is too large to show\n", havetext, text);
       releaseunit(&value);
-      result = 1;
+      v.fault = LISTTOOLARGE;
+      v.faulttext = text;
       break;
     }
     double shown;
@@ -337,24 +328,7 @@ int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char
     shown = round(shown * pow(10.0, scale)) / pow(10.0, scale);
     if (islast && round_to_displayed(0, shown, nullptr))
       shown = 0;
-    if (values)
-      values->push_back(hf < 0 ? -shown : shown);
-
-    if (settings.display.verbose == 0) {
-      if (!isfirst)
-        out.putchar(';');
-      out.number(shown, settings.number.format);
-      printed = true;
-    } else if (shown != 0) {
-      if (printed)
-        out.printf(" %c ", sign);
-      else if (sign == '-')
-        out.putchar('-');
-      printfactorunit(out, shown, text);
-      if (floor(log10(shown)) + 1 >= digits)
-        out.printf(" (at %d-digit precision limit)", SHOWNDIGITS);
-      printed = true;
-    }
+    v.parts.push_back({text, shown, shown != 0 && floor(log10(shown)) + 1 >= digits});
     releaseunit(&value);
     isfirst = false;
     previous = text;
@@ -362,26 +336,98 @@ int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char
       break;
     element = semicolon + 1;
   }
+  return v;
+}
 
-  if (!result) {
-    if (!printed) {
-      out.puts("0 ");
-      if (beginswithnumber(lastunit))
-        out.puts("* ");
-      out.puts(lastunit);
-    }
-    if (adjustment != 0) {
-      if (settings.display.verbose > 0)
-        out.printf(adjustment > 0 ? " (rounded up to nearest %s) " : " (rounded down to nearest %s) ",
-                  roundedto);
-      else
-        out.printf("%c%c", ';', adjustment > 0 ? '-' : '+');
-    }
-    out.putchar('\n');
+int printunitlist(outputsink &out, char *havetext, const unitvalue *have,
+                  const unitlistvalue &v) {
+  outputsink screen = out.screenonly();  // errors are never logged
+  if (v.fault == LISTNOTFINITE) {
+    screen.printf("Error: '%s' is not a finite quantity\n", havetext);
+    return 1;
   }
-  free(roundingcopy);
-  free(lastunit);
-  return result;
+  if (v.begun) {
+    if (settings.display.verbose == 2) {
+      trimspaces(havetext);
+      out.printf("\t%s = ", havetext);
+    } else if (settings.display.verbose == 1) {
+      out.putchar('\t');
+    }
+  }
+  bool printed = false;
+  bool isfirst = true;
+  for (const unitlistpart &part : v.parts) {
+    if (settings.display.verbose == 0) {
+      if (!isfirst)
+        out.putchar(';');
+      out.number(part.shown, settings.number.format);
+      printed = true;
+    } else if (part.shown != 0) {
+      if (printed)
+        out.printf(" %c ", v.negative ? '-' : '+');
+      else if (v.negative)
+        out.putchar('-');
+      printfactorunit(out, part.shown, part.unit);
+      if (part.atlimit)
+        out.printf(" (at %d-digit precision limit)", SHOWNDIGITS);
+      printed = true;
+    }
+    isfirst = false;
+  }
+  switch (v.fault) {
+    case LISTPARSE:
+    case LISTREDUCE:
+      elementerror(screen, v.err, v.faulttext, v.message, v.fault == LISTPARSE);
+      return 1;
+    case LISTNONCONFORMABLE: {
+      unitvalue value;
+      if (!parseexpression(&value, v.faulttext, nullptr, nullptr) && !normalizeunit(&value))
+        printnonconformable(out, settings.display.verbose, havetext, have, v.faulttext, &value);
+      releaseunit(&value);
+      return 1;
+    }
+    case LISTROUNDING: {
+      // The evaluation again, for its error display.
+      unitvalue rounding;
+      resetunit(&rounding);
+      evaluateinput(screen, &rounding, v.rounding.c_str(), -1);
+      releaseunit(&rounding);
+      return 1;
+    }
+    case LISTTOOLARGE:
+      screen.printf("Error: '%s' in '%s' is too large to show\n", havetext, v.faulttext);
+      return 1;
+    default:
+      break;
+  }
+  if (!printed) {
+    out.puts("0 ");
+    if (beginswithnumber(v.lastunit.c_str()))
+      out.puts("* ");
+    out.puts(v.lastunit.c_str());
+  }
+  if (v.adjustment != 0) {
+    if (settings.display.verbose > 0)
+      out.printf(v.adjustment > 0 ? " (rounded up to nearest %s) " : " (rounded down to nearest %s) ",
+                 v.roundedto.c_str());
+    else
+      out.printf("%c%c", ';', v.adjustment > 0 ? '-' : '+');
+  }
+  out.putchar('\n');
+  return 0;
+}
+
+int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char *list) {
+  return convertunitlist(out, havetext, have, list, nullptr);
+}
+
+int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char *list,
+                    std::vector<double> *values) {
+  unitlistvalue v = computeunitlist(have, list);
+  if (values)
+    for (const unitlistpart &part : v.parts)
+      values->push_back(v.negative ? -part.shown : part.shown);
+  return printunitlist(out, havetext, have, v);
 }
 
 void describeunitlist(outputsink &out, const unitlistentry *entry) {
