@@ -473,7 +473,8 @@ int iscommand(char *line, const char *comment, promptsrecord *prompts) {
   }
   if (!strcmp(line, "info")) {
     std::string found;
-    if (versioninfo(2, unitsfiles[0], &found)) {
+    outputsink out = screen();
+    if (versioninfo(out, 2, unitsfiles[0], &found)) {
       free(unitsfiles[0]);
       unitsfiles[0] = found.empty() ? nullptr : dupstr(found.c_str(), "(iscommand)");
     }

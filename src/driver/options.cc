@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "driver/version.h"
 #include "output/pager.h"
+#include "output/sink.h"
 #include "env/discovery.h"
 #include "env/platform.h"
 #include "env/textwidth.h"
@@ -79,10 +80,11 @@ void usageerror() {
 
 void showunitsfile() {
   std::string file = findunitsfile(SEARCH_QUIET);
+  outputsink out = standardsink().screenonly();
   if (!file.empty())
-    printf("%s\n", file.c_str());
+    out.printf("%s\n", file.c_str());
   else
-    printf("Units data file not found\n");
+    out.printf("Units data file not found\n");
 }
 
 void usage() {
@@ -332,7 +334,8 @@ int processargs(int argc, char **argv, char **havetext, char **wanttext) {
   // -l has already cut the locale name at its '.', through setlocalename.
   if (wantreport) {
     std::string found;
-    versioninfo(settings.display.verbose, unitsfiles[0], &found);
+    outputsink out = standardsink().screenonly();
+    versioninfo(out, settings.display.verbose, unitsfiles[0], &found);
     exit(0);
   }
   if (settings.run.units)

@@ -14,6 +14,7 @@
 #include "env/discovery.h"
 #include "env/localemap.h"
 #include "env/textwidth.h"
+#include "output/sink.h"
 
 const char *const VERSION = "2.26";
 
@@ -28,75 +29,75 @@ static int isset(const char *value) {
 }
 
 // "Environment variable NAME set to 'value'" or "... not set".
-static void showvariable(const char *name) {
+static void showvariable(outputsink &out, const char *name) {
   const char *value = getenv(name);
   if (value)
-    printf("Environment variable %s set to '%s'\n", name, value);
+    out.printf("Environment variable %s set to '%s'\n", name, value);
   else
-    printf("Environment variable %s not set\n", name);
+    out.printf("Environment variable %s not set\n", name);
 }
 
 // The main data file search, traced; its result is the first data file that
 // the report's locale map search looks beside ("" for none).
-static std::string showunitsfilesearch() {
-  showvariable("UNITSFILE");
+static std::string showunitsfilesearch(outputsink &out) {
+  showvariable(out, "UNITSFILE");
   const char *env = getenv("UNITSFILE");
   errno = 0;
   std::string file = findunitsfile(SEARCH_TRACE);
   int err = errno;
   if (!file.empty()) {
     if (isset(env))
-      printf("Units data file is '%s'\n", file.c_str());
+      out.printf("Units data file is '%s'\n", file.c_str());
     else
-      printf("Found data file '%s'\n", file.c_str());
+      out.printf("Found data file '%s'\n", file.c_str());
   } else if (err == 0 || !isset(env)) {
-    printf("*** Units data file not found ***\n");
+    out.printf("*** Units data file not found ***\n");
   } else {
-    printf("*** Units data file invalid: %s ***\n", strerror(err));
+    out.printf("*** Units data file invalid: %s ***\n", strerror(err));
   }
   return file;
 }
 
-static void showpersonalfile() {
-  printf("\n");
-  showvariable("MYUNITSFILE");
+static void showpersonalfile(outputsink &out) {
+  out.printf("\n");
+  showvariable(out, "MYUNITSFILE");
   int exists;
   std::string file = personalfile("MYUNITSFILE", personalname, 1, &exists);
   int err = errno;
   if (file.empty()) {
-    printf("Personal units data file not found: no home directory\n");
+    out.printf("Personal units data file not found: no home directory\n");
     return;
   }
-  printf("Personal units data file is '%s'\n", file.c_str());
+  out.printf("Personal units data file is '%s'\n", file.c_str());
   if (!exists) {
     int byvariable = isset(getenv("MYUNITSFILE"));
     if (homeerror && !byvariable)
-      printf("  (File invalid: %s)\n", homeerror);
+      out.printf("  (File invalid: %s)\n", homeerror);
     else if (err == ENOENT && !byvariable)
-      printf("  (File does not exist)\n");
+      out.printf("  (File does not exist)\n");
     else
-      printf("  (File invalid: %s)\n", strerror(err));
+      out.printf("  (File invalid: %s)\n", strerror(err));
   }
 }
 
-static void showlocalemapsearch(const char *firstdatafile) {
-  printf("\n");
-  showvariable("UNITSLOCALEMAP");
-  printf("Default locale map is '%s';\n  %s will search for this file\n",
+static void showlocalemapsearch(outputsink &out, const char *firstdatafile) {
+  out.printf("\n");
+  showvariable(out, "UNITSLOCALEMAP");
+  out.printf("Default locale map is '%s';\n  %s will search for this file\n",
          LOCALEMAP_NAME, progname);
   std::string map = findlocalemap(SEARCH_TRACE, firstdatafile, nullptr);
   if (!map.empty())
-    printf("Found locale map '%s'\n", map.c_str());
+    out.printf("Found locale map '%s'\n", map.c_str());
   else
-    printf("*** Locale map not found ***\n");
+    out.printf("*** Locale map not found ***\n");
 }
 
-int versioninfo(int verbose, const char *firstdatafile, std::string *found) {
+int versioninfo(outputsink &out, int verbose, const char *firstdatafile, std::string *found) {
   if (verbose == 0) {
-    printf("Quorvex version %s\n", VERSION);
+    out.printf("Quorvex version %s\n", VERSION);
     return 0;
   }
-  printf("Quorvex version %s\n%s, %s%s, locale %s", VERSION,
+  out.printf("Quorvex version %s\n%s, %s%s, locale %s", VERSION,
          lineeditavailable() ? "With readline" : "Without readline",
          "with UTF-8", utf8active ? "" : " (disabled)", localename);
   // The name before and after the map; at the info command the name has
@@ -104,11 +105,11 @@ int versioninfo(int verbose, const char *firstdatafile, std::string *found) {
   std::string map = findlocalemap(0, firstdatafile, nullptr);
   if (!map.empty()) {
     remaplocale(map.c_str());
-    printf(" (%s)", localename);
+    out.printf(" (%s)", localename);
   }
-  printf("\n");
+  out.printf("\n");
   if (!utf8active)
-    printf("To enable UTF-8: use a UTF-8 locale (for example LANG=C.UTF-8)\n");
+    out.printf("To enable UTF-8: use a UTF-8 locale (for example LANG=C.UTF-8)\n");
   if (verbose == 2) {
     if (!progpath) {
       char *dir = getprogdir(progname, &progpath);  // only the path is wanted here
@@ -117,22 +118,22 @@ int versioninfo(int verbose, const char *firstdatafile, std::string *found) {
       free(dir);
     }
     if (progpath)
-      printf("\n%s program is %s\n", progname, progpath);
+      out.printf("\n%s program is %s\n", progname, progpath);
   }
-  printf("\n");
-  printf("Default units data file is '%s';\n  %s will search for this file\n",
+  out.printf("\n");
+  out.printf("Default units data file is '%s';\n  %s will search for this file\n",
          UNITSFILE_NAME, progname);
   if (verbose < 2) {
-    printf("Default personal units file: %s\n", personalname);
+    out.printf("Default personal units file: %s\n", personalname);
   } else {
-    *found = showunitsfilesearch();
+    *found = showunitsfilesearch(out);
     if (homeerror)
-      printf("\n%s\n", homeerror);
+      out.printf("\n%s\n", homeerror);
     else
-      printf("\nHome directory is '%s'\n", homedir);
-    showpersonalfile();
-    showlocalemapsearch(found->empty() ? nullptr : found->c_str());
+      out.printf("\nHome directory is '%s'\n", homedir);
+    showpersonalfile(out);
+    showlocalemapsearch(out, found->empty() ? nullptr : found->c_str());
   }
-  printf("\n%s\n\n", NOTICE);
+  out.printf("\n%s\n\n", NOTICE);
   return verbose == 2;
 }

@@ -135,7 +135,8 @@ class reportfixture : public ::testing::Test {
   std::string report(int verbose) {
     testing::internal::CaptureStdout();
     std::string found;
-    foundfile = versioninfo(verbose, unitsfiles[0], &found) ? found : "";
+    outputsink out{stdout, nullptr};  // with the searches' traces, which write there
+    foundfile = versioninfo(out, verbose, unitsfiles[0], &found) ? found : "";
     return testing::internal::GetCapturedStdout();
   }
 
