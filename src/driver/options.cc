@@ -88,9 +88,15 @@ void showunitsfile() {
 }
 
 void usage() {
+  FILE *screen = openpager(USAGELINES);
+  outputsink out{screen, nullptr};
+  writeusage(out);
+  closepager(screen);
+}
+
+void writeusage(outputsink &out) {
   std::string unitsfile = findunitsfile(SEARCH_QUIET);
-  FILE *out = openpager(USAGELINES);
-  fprintf(out,
+  out.printf(
           "\nUsage: %s [options] ['from-unit' 'to-unit']\n\nOptions:\n"
           "    -h, --help           show this help and exit\n"
           "        --list-units     list every unit and exit\n"
@@ -126,13 +132,11 @@ void usage() {
           "    -I, --info           show the version and where files are searched\n",
           progname, USAGEDIGITS, USAGEDIGITS, USAGETYPE);
   if (!unitsfile.empty())
-    fprintf(out, "\nTo learn about the available units look in '%s'\n\n",
-            unitsfile.c_str());
+    out.printf("\nTo learn about the available units look in '%s'\n\n", unitsfile.c_str());
   else
-    fprintf(out, "Units data file '%s' not found.\n\n", UNITSFILE_NAME);
-  fprintf(out, "Please report bugs to the Quorvex authors.\n\n");
-  fprintf(out, "The manual: man quorvex.  At the prompt, 'help' shows a short guide.\n");
-  closepager(out);
+    out.printf("Units data file '%s' not found.\n\n", UNITSFILE_NAME);
+  out.puts("Please report bugs to the Quorvex authors.\n\n");
+  out.puts("The manual: man quorvex.  At the prompt, 'help' shows a short guide.\n");
 }
 
 // Drops the format an -o option gave.

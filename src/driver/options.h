@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "output/sink.h"
+
 // Processes the options and arguments.  1 for interactive mode; 0 with
 // *havetext (and *wanttext, or null) filled for one-shot mode.  Ends the
 // program itself for -h, -U, -V, -I and every command-line error.
@@ -11,6 +13,8 @@ int processargs(int argc, char **argv, char **havetext, char **wanttext);
 
 // Writes the usage text through openpager.
 void usage();
+// The usage text itself.
+void writeusage(outputsink &out);
 
 // The hint after a command-line error; exits with status 1.
 [[noreturn]] void usageerror();

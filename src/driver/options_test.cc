@@ -25,8 +25,17 @@
 #include "core/settings.h"
 #include "env/discovery.h"
 #include "env/textwidth.h"
+#include "support/testsupport.h"
 
 namespace {
+
+// The usage text, written to memory.
+std::string usagetext() {
+  memorystream text;
+  outputsink out{text.stream, nullptr};
+  writeusage(out);
+  return text.str();
+}
 
 // What the report says of line editing in this build.
 std::string readlinewords() {
@@ -431,9 +440,7 @@ TEST_F(options_args, unitsfilereport) {
 }
 
 TEST_F(options_usage, helpprintsusageandexits) {
-  testing::internal::CaptureStdout();
-  usage();
-  std::string text = testing::internal::GetCapturedStdout();
+  std::string text = usagetext();
   outcome result = runexit(0, {"-q", "--help", "--bogus", "a", "b", "c"});
   EXPECT_EQ(text, result.out);
   EXPECT_EQ("", result.err);
@@ -441,9 +448,7 @@ TEST_F(options_usage, helpprintsusageandexits) {
 
 TEST_F(options_usage, text) {
   adddatafile();
-  testing::internal::CaptureStdout();
-  usage();
-  std::string text = testing::internal::GetCapturedStdout();
+  std::string text = usagetext();
   std::vector<std::string> lines = splitlines(text);
   ASSERT_EQ('\n', text.back());
   ASSERT_EQ(42u, lines.size());
@@ -497,10 +502,7 @@ TEST_F(options_usage, text) {
 }
 
 TEST_F(options_usage, textwithoutdatafile) {
-  testing::internal::CaptureStdout();
-  usage();
-  std::vector<std::string> lines =
-      splitlines(testing::internal::GetCapturedStdout());
+  std::vector<std::string> lines = splitlines(usagetext());
   ASSERT_EQ(41u, lines.size());
   EXPECT_EQ("    -I, --info", lines[35].substr(0, 14));
   EXPECT_EQ("Units data file 'definitions.units' not found.", lines[36]);

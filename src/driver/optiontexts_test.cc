@@ -14,7 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include "support/testsupport.h"
+
 namespace {
+
+// The usage text, written to memory.
+std::string usagetext() {
+  memorystream text;
+  outputsink out{text.stream, nullptr};
+  writeusage(out);
+  return text.str();
+}
 
 using names = std::set<std::string>;
 
@@ -58,9 +68,7 @@ struct usagelines {
 };
 
 usagelines readusage() {
-  testing::internal::CaptureStdout();
-  usage();
-  std::istringstream text(testing::internal::GetCapturedStdout());
+  std::istringstream text(usagetext());
   static const std::regex optionline("^ {4}(?:(-[[:alnum:]]), |    )(--[a-z0-9-]+)(?: |$).*");
   usagelines u;
   std::smatch m;
