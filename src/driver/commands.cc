@@ -28,11 +28,6 @@
 
 namespace {
 
-// What commands show is for the screen: the log has the command itself.
-outputsink screen() {
-  return standardsink().screenonly();
-}
-
 const char *const HAVE = "You have: ";
 const char *const WANT = "You want: ";
 
@@ -156,7 +151,7 @@ const unitentry *resolvedentry(const std::string &name) {
 }
 
 // Opens the data file at the definition of name in the pager.
-void helpforname(const char *name) {
+void helpforname(outputsink &screen, const char *name) {
   const char *file = nullptr;
   int line = 0;
   if (const funcentry *fn = findfunction(name)) {
@@ -178,7 +173,7 @@ void helpforname(const char *name) {
   }
   // Runtime variables come from no file, so there is nothing to show.
   if (!file) {
-    screen().printf("Unknown unit '%s'\n", name);
+    screen.printf("Unknown unit '%s'\n", name);
     return;
   }
   if (runpager(pager, line > 3 ? line - 3 : 0, file))
@@ -191,7 +186,8 @@ void sethelpthroughlookup(bool on) {
   helpthroughlookup = on;
 }
 
-int helpcommand(char *line, const unitvalue *have) {
+int helpcommand(outputsink &out, char *line, const unitvalue *have) {
+  outputsink screen = out.screenonly();  // what help shows is never logged
   if (have && !strcmp(line, "?")) {
     tryallunits(have, nullptr);
     return 1;
@@ -204,7 +200,7 @@ int helpcommand(char *line, const unitvalue *have) {
     if (*text)
       tryallunits(nullptr, text);
     else
-      screen().printf("\nType 'search text' to see a list of all unit names \n"
+      screen.printf("\nType 'search text' to see a list of all unit names \n"
              "containing 'text' as a substring\n\n");
     return 1;
   }
@@ -212,7 +208,7 @@ int helpcommand(char *line, const unitvalue *have) {
     char *name = line + strlen("help");
     trimspaces(name);
     if (*name)
-      helpforname(name);
+      helpforname(screen, name);
     else
       generalhelp();
     return 1;
@@ -296,57 +292,57 @@ bool limiteddigitstype() {
   return strchr("eEgG", settings.number.formattype) != nullptr;
 }
 
-void showsetting(const char *label, int value, int fallback, const char *description) {
+void showsetting(outputsink &screen, const char *label, int value, int fallback, const char *description) {
   char text[30];
   snprintf(text, sizeof text, " %c%s = %s", value != fallback ? '*' : ' ', label, yesno(value));
-  screen().printf("%-*s (%s) %s\n", 22, text, "y|n", description);
+  screen.printf("%-*s (%s) %s\n", 22, text, "y|n", description);
 }
 
-void continuation(const char *text) {
-  screen().printf("%*s%s\n", 29, " ", text);
+void continuation(outputsink &screen, const char *text) {
+  screen.printf("%*s%s\n", 29, " ", text);
 }
 
-void listsettings() {
+void listsettings(outputsink &screen) {
   char text[30];
-  showsetting("q[uiet]", settings.run.quiet, 0, "do/don't suppress prompting");
-  showsetting("o[neline]", settings.display.oneline, 0, "do/don't suppress the second line of output");
-  showsetting("st[rict]", settings.display.strict, 0, "do/don't suppress reciprocal unit conversion");
-  continuation("(e.g., Hz<->s)");
-  showsetting("t[erse]", isterse(), 0, "do/don't give very terse output");
-  showsetting("c[ompact]", settings.display.verbose == 0, 0,
+  showsetting(screen, "q[uiet]", settings.run.quiet, 0, "do/don't suppress prompting");
+  showsetting(screen, "o[neline]", settings.display.oneline, 0, "do/don't suppress the second line of output");
+  showsetting(screen, "st[rict]", settings.display.strict, 0, "do/don't suppress reciprocal unit conversion");
+  continuation(screen, "(e.g., Hz<->s)");
+  showsetting(screen, "t[erse]", isterse(), 0, "do/don't give very terse output");
+  showsetting(screen, "c[ompact]", settings.display.verbose == 0, 0,
               "do/don't suppress printing tab, SETFLAG, and '/'");
-  continuation("characters in results");
+  continuation(screen, "characters in results");
   snprintf(text, sizeof text, " %c%s = %d", settings.display.verbose != 1 ? '*' : ' ', "v[erbose]",
            settings.display.verbose);
-  screen().printf("%-*s (%s) %s\n", 22, text, "0|1|2", "amount of information shown");
+  screen.printf("%-*s (%s) %s\n", 22, text, "0|1|2", "amount of information shown");
   int digits = significantdigits();
   bool limited = limiteddigitstype();
   snprintf(text, sizeof text, " %c%s = %d", digits != 8 ? '*' : ' ',
            limited ? "d[igits]" : "d[digits]", digits);
-  screen().printf("%-*s %s\n", 22, text,
+  screen.printf("%-*s %s\n", 22, text,
          limited ? "number of significant digits in output"
                  : "number digits to the right of the decimal point");
-  showsetting("e[xponential]", isexponential(), 0,
+  showsetting(screen, "e[xponential]", isexponential(), 0,
               "do/don't use exponential (\"scientific\") notation");
   char fallback[16];
   snprintf(fallback, sizeof fallback, "%%.%d%c", 8, 'g');
   snprintf(text, sizeof text, " %c%s = %s", strcmp(settings.number.format, fallback) ? '*' : ' ',
            "f[ormat]", settings.number.format);
-  screen().printf("%-*s %s\n", 22, text, "printf(3) format specification");
-  showsetting("u[nitlists]", settings.display.unitlists, 1, "do/don't allow conversion to unit lists");
-  showsetting("r[ound]", settings.display.round, 0, "do/don't round last element of unit list output");
-  continuation("to an integer");
-  showsetting("sh[owfactor]", settings.display.showfactor, 0, "do/don't show non-unity factor before 1|x");
-  continuation("in multi-unit output");
+  screen.printf("%-*s %s\n", 22, text, "printf(3) format specification");
+  showsetting(screen, "u[nitlists]", settings.display.unitlists, 1, "do/don't allow conversion to unit lists");
+  showsetting(screen, "r[ound]", settings.display.round, 0, "do/don't round last element of unit list output");
+  continuation(screen, "to an integer");
+  showsetting(screen, "sh[owfactor]", settings.display.showfactor, 0, "do/don't show non-unity factor before 1|x");
+  continuation(screen, "in multi-unit output");
 }
 
-void showdigits() {
-  screen().printf("  %s = %d\n", "digits", significantdigits());
-  screen().printf("  format = %s\n", settings.number.format);
+void showdigits(outputsink &screen) {
+  screen.printf("  %s = %d\n", "digits", significantdigits());
+  screen.printf("  format = %s\n", settings.number.format);
 }
 
 // Sets the significant digits from the value of "set digits=value".
-int setdigits(const char *value) {
+int setdigits(outputsink &screen, const char *value) {
   int n;
   if (!strcmp(value, "max")) {
     n = MAXDIGITS;
@@ -368,26 +364,27 @@ int setdigits(const char *value) {
   }
   if (n - (isexponential() ? 1 : 0) != settings.number.digits)
     setsignificantdigits(n);
-  showdigits();
+  showdigits(screen);
   return 1;
 }
 
-int setformat(const char *value) {
+int setformat(outputsink &screen, const char *value) {
   char *old = settings.number.format;
   settings.number.format = dupstr(value, "(iscommand)");
   if (parsenumformat()) {
     free(settings.number.format);
     settings.number.format = old;
-    screen().printf("  format = %s\n", settings.number.format);
+    screen.printf("  format = %s\n", settings.number.format);
     return -1;
   }
   free(old);
-  screen().printf("  format = %s\n", settings.number.format);
+  screen.printf("  format = %s\n", settings.number.format);
   return 1;
 }
 
 // Runs the query (value null) or assignment of one setting.
-int changesetting(const settingname *s, const char *value, promptsrecord *prompts) {
+int changesetting(outputsink &screen, const settingname *s, const char *value,
+                  promptsrecord *prompts) {
   int yes = 0;
   bool yesnokind = s->kind == KIND_FLAG || s->kind == KIND_TERSE || s->kind == KIND_COMPACT ||
                    s->kind == KIND_EXPONENTIAL;
@@ -397,7 +394,7 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
     case KIND_FLAG:
       if (value)
         *s->flag = yes;
-      screen().printf("  %s = %s\n", s->name(), yesno(*s->flag));
+      screen.printf("  %s = %s\n", s->name(), yesno(*s->flag));
       if (s->flag == &settings.run.quiet)
         setprompts(prompts);
       return 1;
@@ -405,20 +402,20 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
       if (value) {
         settings.display.oneline = settings.run.quiet = settings.display.strict = yes;
         settings.display.verbose = yes ? 0 : 1;
-        screen().printf("  %s = %s\n", s->name(), yesno(yes));
+        screen.printf("  %s = %s\n", s->name(), yesno(yes));
       } else {
-        screen().printf("  terse = %s\n", yesno(isterse()));
+        screen.printf("  terse = %s\n", yesno(isterse()));
       }
       setprompts(prompts);
       return 1;
     case KIND_COMPACT:
       if (!value) {
-        screen().printf("  %s = %d\n", "compact", settings.display.verbose == 0);
+        screen.printf("  %s = %d\n", "compact", settings.display.verbose == 0);
         return 1;
       }
       settings.display.verbose = yes ? 0 : 1;
-      screen().printf("  %s = %s\n", s->name(), yesno(yes));
-      screen().printf("  verbose = %d\n", settings.display.verbose);
+      screen.printf("  %s = %s\n", s->name(), yesno(yes));
+      screen.printf("  verbose = %d\n", settings.display.verbose);
       return 1;
     case KIND_VERBOSE:
       if (value) {
@@ -434,28 +431,28 @@ int changesetting(const settingname *s, const char *value, promptsrecord *prompt
         }
         settings.display.verbose = n;
       }
-      screen().printf("  %s = %d\n", s->name(), settings.display.verbose);
+      screen.printf("  %s = %d\n", s->name(), settings.display.verbose);
       return 1;
     case KIND_DIGITS:
       if (!value) {
-        showdigits();
+        showdigits(screen);
         return 1;
       }
-      return setdigits(value);
+      return setdigits(screen, value);
     case KIND_EXPONENTIAL:
       if (value) {
         setexponential(yes);
-        screen().printf("  %s = %s\n", s->name(), yesno(yes));
+        screen.printf("  %s = %s\n", s->name(), yesno(yes));
       } else {
-        screen().printf("  %s = %s\n", s->name(), yesno(isexponential()));
+        screen.printf("  %s = %s\n", s->name(), yesno(isexponential()));
       }
       return 1;
     case KIND_FORMAT:
       if (!value) {
-        screen().printf("  format = %s\n", settings.number.format);
+        screen.printf("  format = %s\n", settings.number.format);
         return 1;
       }
-      return setformat(value);
+      return setformat(screen, value);
   }
   return 1;
 }
@@ -466,15 +463,15 @@ const char SCANFORMAT[] = " %1000[a-z] = %1000[-a-zA-Z0-9!#$%&'()*+,-./;<=>?@ ]"
 
 }  // namespace
 
-int iscommand(char *line, const char *comment, promptsrecord *prompts) {
+int iscommand(outputsink &out, char *line, const char *comment, promptsrecord *prompts) {
+  outputsink screen = out.screenonly();  // the log has the command itself
   if (!strcmp(line, "version")) {
-    screen().printf("Quorvex version %s\n", VERSION);
+    screen.printf("Quorvex version %s\n", VERSION);
     return 1;
   }
   if (!strcmp(line, "info")) {
     std::string found;
-    outputsink out = screen();
-    if (versioninfo(out, 2, unitsfiles[0], &found)) {
+    if (versioninfo(screen, 2, unitsfiles[0], &found)) {
       free(unitsfiles[0]);
       unitsfiles[0] = found.empty() ? nullptr : dupstr(found.c_str(), "(iscommand)");
     }
@@ -495,10 +492,10 @@ int iscommand(char *line, const char *comment, promptsrecord *prompts) {
   trimspaces(command);
   int result;
   if (!strcmp(command, "set")) {
-    listsettings();
+    listsettings(screen);
     result = 1;
   } else {
-    standardsink().logcommand(command);
+    out.logcommand(command);
     if (command[3] != ' ') {
       free(command);
       return 0;
@@ -519,7 +516,7 @@ int iscommand(char *line, const char *comment, promptsrecord *prompts) {
               command);
       result = -1;
     } else if (const settingname *s = findsetting(name)) {
-      result = changesetting(s, scanned == 2 ? value : nullptr, prompts);
+      result = changesetting(screen, s, scanned == 2 ? value : nullptr, prompts);
     } else {
       fprintf(stderr, "invalid setting (%s)\n", name);
       result = -1;

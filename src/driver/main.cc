@@ -225,9 +225,9 @@ funcentry *namedfunction(char *text, int *inverse) {
       out.screenonly().puts(SHORTHELP);
       continue;
     }
-    if (helpcommand(line, nullptr))
+    if (helpcommand(out, line, nullptr))
       continue;
-    if (iscommand(line, have.comment, &prompts))
+    if (iscommand(out, line, have.comment, &prompts))
       continue;
     if (definevariable(out, line, prompts.havewidth + have.leading))
       continue;
@@ -262,11 +262,11 @@ funcentry *namedfunction(char *text, int *inverse) {
         out.logcomment(want.comment);
         commentlogged = true;
       }
-      if (helpcommand(want.text, &haveunit)) {
+      if (helpcommand(out, want.text, &haveunit)) {
         out.screenonly().printf("%s%s\n", prompts.haveprompt, line);
         continue;
       }
-      if (iscommand(want.text, want.comment, &prompts) || commentlogged)
+      if (iscommand(out, want.text, want.comment, &prompts) || commentlogged)
         continue;
       if (replacealias(want.buffer))
         continue;
