@@ -201,7 +201,7 @@ int helpcommand(outputsink &out, char *line, const unitvalue *have) {
       tryallunits(nullptr, text);
     else
       screen.printf("\nType 'search text' to see a list of all unit names \n"
-             "containing 'text' as a substring\n\n");
+                    "containing 'text' as a substring\n\n");
     return 1;
   }
   if (iscommandword(line, "help")) {
@@ -320,8 +320,8 @@ void listsettings(outputsink &screen) {
   snprintf(text, sizeof text, " %c%s = %d", digits != 8 ? '*' : ' ',
            limited ? "d[igits]" : "d[digits]", digits);
   screen.printf("%-*s %s\n", 22, text,
-         limited ? "number of significant digits in output"
-                 : "number digits to the right of the decimal point");
+                limited ? "number of significant digits in output"
+                        : "number digits to the right of the decimal point");
   showsetting(screen, "e[xponential]", isexponential(), 0,
               "do/don't use exponential (\"scientific\") notation");
   char fallback[16];

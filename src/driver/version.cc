@@ -84,7 +84,7 @@ static void showlocalemapsearch(outputsink &out, const char *firstdatafile) {
   out.printf("\n");
   showvariable(out, "UNITSLOCALEMAP");
   out.printf("Default locale map is '%s';\n  %s will search for this file\n",
-         LOCALEMAP_NAME, progname);
+             LOCALEMAP_NAME, progname);
   std::string map = findlocalemap(SEARCH_TRACE, firstdatafile, nullptr);
   if (!map.empty())
     out.printf("Found locale map '%s'\n", map.c_str());
@@ -98,8 +98,8 @@ int versioninfo(outputsink &out, int verbose, const char *firstdatafile, std::st
     return 0;
   }
   out.printf("Quorvex version %s\n%s, %s%s, locale %s", VERSION,
-         lineeditavailable() ? "With readline" : "Without readline",
-         "with UTF-8", utf8active ? "" : " (disabled)", localename);
+             lineeditavailable() ? "With readline" : "Without readline",
+             "with UTF-8", utf8active ? "" : " (disabled)", localename);
   // The name before and after the map; at the info command the name has
   // been mapped already and goes through the map once more.
   std::string map = findlocalemap(0, firstdatafile, nullptr);
@@ -122,7 +122,7 @@ int versioninfo(outputsink &out, int verbose, const char *firstdatafile, std::st
   }
   out.printf("\n");
   out.printf("Default units data file is '%s';\n  %s will search for this file\n",
-         UNITSFILE_NAME, progname);
+             UNITSFILE_NAME, progname);
   if (verbose < 2) {
     out.printf("Default personal units file: %s\n", personalname);
   } else {
