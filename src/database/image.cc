@@ -619,6 +619,40 @@ uint64_t addressof(const void *p) {
   return reinterpret_cast<uint64_t>(p);
 }
 
+// The unit entries: name and definition in the texts, the file null or in
+// the texts, next null or the entry right after it (chains are laid out in
+// order, so that none can loop or lead elsewhere).  The text offsets are
+// gathered by their maximum; everything comes in as plain numbers, so the
+// loop keeps them in registers.
+__attribute__((noinline)) bool unitentriessound(const unitentry *u, uint64_t count, uint64_t textlow, uint64_t textslength) {
+  if (count == 0)
+    return true;
+  uint64_t textmax = 0, bad = 0;
+  uint64_t after = addressof(u) + sizeof(unitentry);  // the address of u[i + 1]
+  for (const unitentry *end = u + count; u != end; u++, after += sizeof(unitentry)) {
+    uint64_t next = addressof(u->next), file = addressof(u->file);
+    textmax = std::max(textmax, std::max(addressof(u->name) - textlow,
+                                         addressof(u->definition) - textlow));
+    textmax = std::max(textmax, file ? file - textlow : 0);
+    bad |= bit(next != 0) & bit(next != after);
+  }
+  return !bad && textmax < textslength && u[-1].next == nullptr;
+}
+
+// Slots that must each be null or a record of region: the number of set
+// slots, or more than count slots when one is not a record.  Null gives a
+// record number of at least the count (no region starts within its size of
+// 2^64), so counting valid and set slots apart checks every slot.
+template <class entry>
+__attribute__((noinline)) uint64_t setslots(const uint64_t *slot, uint64_t count, recordregion<entry> region) {
+  uint64_t valid = 0, set = 0;
+  for (const uint64_t *end = slot + count; slot != end; slot++) {
+    valid += bit(region.number(*slot) < region.count);
+    set += bit(*slot != 0);
+  }
+  return valid == set ? set : count + 1;
+}
+
 // Checks a whole image mapped at IMAGEBASE: the checksum, then every part
 // the program will use.  Nothing of the image is used unless this holds.
 bool imagesound(const char *start, uint64_t filesize, imageheader *out) {
@@ -655,20 +689,11 @@ bool imagesound(const char *start, uint64_t filesize, imageheader *out) {
 
   // Each entry's next is null or the entry right after it: chains are laid
   // out in order, so that none can loop or lead elsewhere.
-  // The name and definition offsets into the texts are gathered by their
-  // maximum, the optional file offset counts only when set.
-  uint64_t bad = 0, textmax = 0;
-  const unitentry *u = reinterpret_cast<const unitentry *>(start + h.units);
-  uint64_t after = units.low + sizeof(unitentry);  // the address of u[i + 1]
-  for (uint64_t i = 0; i < h.unitcount; i++, after += sizeof(unitentry)) {
-    uint64_t next = addressof(u[i].next), file = addressof(u[i].file);
-    textmax = std::max(textmax, std::max(addressof(u[i].name) - textlow,
-                                         addressof(u[i].definition) - textlow));
-    textmax = std::max(textmax, file ? file - textlow : 0);
-    bad |= bit(next != 0) & bit(next != after);
-  }
-  if (h.unitcount && (textmax >= h.textslength || u[h.unitcount - 1].next != nullptr))
+  if (!unitentriessound(reinterpret_cast<const unitentry *>(start + h.units), h.unitcount,
+                        textlow, h.textslength))
     return false;
+  // The same for prefixes and unit lists, which are few.
+  uint64_t bad = 0;
   const prefixentry *p = reinterpret_cast<const prefixentry *>(start + h.prefixes);
   for (uint64_t i = 0; i < h.prefixcount && !bad; i++) {
     uint64_t next = addressof(p[i].next);
@@ -686,25 +711,18 @@ bool imagesound(const char *start, uint64_t filesize, imageheader *out) {
   }
   if (bad)
     return false;
-  const uint64_t *heads = reinterpret_cast<const uint64_t *>(start + h.utabheads);
-  for (int i = 0; i < HASHSIZE; i++)
-    bad |= !units.holds(heads[i]);
-  heads = reinterpret_cast<const uint64_t *>(start + h.ptabheads);
-  for (int i = 0; i < PREFIXTABSIZE; i++)
-    bad |= !prefixes.holds(heads[i]);
+  if (setslots(reinterpret_cast<const uint64_t *>(start + h.utabheads), HASHSIZE, units) >
+          HASHSIZE ||
+      setslots(reinterpret_cast<const uint64_t *>(start + h.ptabheads), PREFIXTABSIZE,
+               prefixes) > PREFIXTABSIZE)
+    return false;
   // The index: a power of two of slots, as many filled as it counts, at
   // most half of them, so that every probe meets an empty slot and growing
   // keeps that so.
   if (bad || (h.indexsize & (h.indexsize - 1)) != 0 || h.indexedunits > h.indexsize / 2)
     return false;
-  const uint64_t *index = reinterpret_cast<const uint64_t *>(start + h.index);
-  uint64_t filled = 0;
-  for (uint64_t i = 0; i < h.indexsize; i++) {
-    uint64_t set = bit(index[i] != 0);
-    bad |= set & bit(units.number(index[i]) >= units.count);
-    filled += set;
-  }
-  if (bad || filled != h.indexedunits)
+  if (setslots(reinterpret_cast<const uint64_t *>(start + h.index), h.indexsize, units) !=
+      h.indexedunits)
     return false;
   // The unit lists: the first record heads the chain, the last ends it.
   if (!lists.holds(h.firstlist) || !lists.holds(h.lastlist) ||
