@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUORVEX_WIDECHECK 1
+#endif
 
 namespace {
 
@@ -84,7 +88,7 @@ void feedportable(uint64_t *acc, const unsigned char *p, size_t count, unsigned 
 #if defined(__SSE2__)
 // The words' sums go to the other lane of each pair: a sum of swapped pairs
 // is the swapped sum, so they are kept apart and swapped once a block.
-void feed(uint64_t *acc, const unsigned char *p, size_t count, unsigned *place) {
+void feednarrow(uint64_t *acc, const unsigned char *p, size_t count, unsigned *place) {
   __m128i a[LANES / 2], sum[LANES / 2];
   for (unsigned m = 0; m < LANES / 2; m++) {
     a[m] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(acc + 2 * m));
@@ -120,10 +124,67 @@ void feed(uint64_t *acc, const unsigned char *p, size_t count, unsigned *place) 
   *place = s;
 }
 #else
-void feed(uint64_t *acc, const unsigned char *p, size_t count, unsigned *s) {
+void feednarrow(uint64_t *acc, const unsigned char *p, size_t count, unsigned *s) {
   feedportable(acc, p, count, s);
 }
 #endif
+
+#if QUORVEX_WIDECHECK
+// The same with AVX2, a stripe in two steps; the pairs of lanes stay within
+// the 128-bit halves, so the shuffles are the same.
+__attribute__((target("avx2"))) inline void flushwide(__m256i *a, __m256i *sum, uint64_t *acc) {
+  for (unsigned m = 0; m < 2; m++) {
+    a[m] = _mm256_add_epi64(a[m], _mm256_shuffle_epi32(sum[m], _MM_SHUFFLE(1, 0, 3, 2)));
+    sum[m] = _mm256_setzero_si256();
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(acc + 4 * m), a[m]);
+  }
+}
+
+__attribute__((target("avx2"))) void feedwide(uint64_t *acc, const unsigned char *p,
+                                              size_t count, unsigned *place) {
+  __m256i a[2], sum[2];
+  for (unsigned m = 0; m < 2; m++) {
+    a[m] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(acc + 4 * m));
+    sum[m] = _mm256_setzero_si256();
+  }
+  unsigned s = *place;
+  for (const unsigned char *end = p + count * STRIPE; p != end; p += STRIPE) {
+    const uint64_t *key = KEYS.k + s;
+    for (unsigned m = 0; m < 2; m++) {
+      __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * m));
+      __m256i k =
+          _mm256_xor_si256(d, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(key + 4 * m)));
+      __m256i high = _mm256_shuffle_epi32(k, _MM_SHUFFLE(3, 3, 1, 1));
+      a[m] = _mm256_add_epi64(a[m], _mm256_mul_epu32(k, high));
+      sum[m] = _mm256_add_epi64(sum[m], d);
+    }
+    if (++s == STRIPES) {
+      flushwide(a, sum, acc);
+      stir(acc);
+      for (unsigned m = 0; m < 2; m++)
+        a[m] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(acc + 4 * m));
+      s = 0;
+    }
+  }
+  flushwide(a, sum, acc);
+  *place = s;
+}
+
+bool haswide() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+#endif
+
+void feed(uint64_t *acc, const unsigned char *p, size_t count, unsigned *s) {
+#if QUORVEX_WIDECHECK
+  if (haswide()) {
+    feedwide(acc, p, count, s);
+    return;
+  }
+#endif
+  feednarrow(acc, p, count, s);
+}
 
 void startlanes(uint64_t *acc) {
   for (unsigned j = 0; j < LANES; j++)
@@ -171,8 +232,28 @@ uint64_t checkbytes(const void *data, size_t size) {
   return checkwith(feed, data, size);
 }
 
-uint64_t checkbytesportable(const void *data, size_t size) {
-  return checkwith(feedportable, data, size);
+uint64_t checkbyteswith(checkstep step, const void *data, size_t size) {
+  switch (step) {
+    case checkstep::portable:
+      return checkwith(feedportable, data, size);
+    case checkstep::narrow:
+      return checkwith(feednarrow, data, size);
+    case checkstep::wide:
+#if QUORVEX_WIDECHECK
+      if (haswide())
+        return checkwith(feedwide, data, size);
+#endif
+      break;
+  }
+  return checkbytes(data, size);
+}
+
+bool checkstepavailable(checkstep step) {
+#if QUORVEX_WIDECHECK
+  return step != checkstep::wide || haswide();
+#else
+  return step != checkstep::wide;
+#endif
 }
 
 streamcheck::streamcheck() {

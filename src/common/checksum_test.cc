@@ -1,5 +1,5 @@
 // checksum_test.cc: the image checksum is the same fed in pieces or in one,
-// with or without vector instructions, and changes with any bit, any swap
+// by every way of feeding it, and changes with any bit, any swap
 // of words or blocks, and the length.
 #include "common/checksum.h"
 
@@ -31,7 +31,11 @@ TEST(checksum, piecesandpathsgivethesame) {
   for (size_t size : {0, 1, 63, 64, 65, 1023, 1024, 1025, 5000}) {
     std::string text = sample(size);
     SCOPED_TRACE(size);
-    EXPECT_EQ(checkbytesportable(text.data(), text.size()), sum(text));
+    for (checkstep step : {checkstep::portable, checkstep::narrow, checkstep::wide}) {
+      if (checkstepavailable(step)) {
+        EXPECT_EQ(checkbyteswith(step, text.data(), text.size()), sum(text));
+      }
+    }
     for (size_t piece : {1, 7, 63, 64, 65, 1000}) {
       SCOPED_TRACE(piece);
       streamcheck c;
