@@ -79,6 +79,7 @@ std::string findlocalemap(int mode, const char *firstdatafile, bool *fatal) {
 struct mapreader {
   FILE *file;
   size_t at = 0, end = 0;
+  bool ended = false;  // a read came short: the file is at its end
   char block[4096];
 };
 
@@ -91,8 +92,11 @@ static int readmapline(mapreader *r, char *line) {
   bool any = false;
   for (;;) {
     if (r->at == r->end) {
+      if (r->ended)
+        break;
       r->at = 0;
       r->end = fread(r->block, 1, sizeof r->block, r->file);
+      r->ended = r->end < sizeof r->block;
       if (r->end == 0)
         break;
     }
