@@ -27,6 +27,7 @@
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
+#include "common/checksum.h"
 #include "common/hash.h"
 #include "core/runstate.h"
 #include "core/settings.h"
@@ -46,7 +47,7 @@ namespace {
 // Where every image is mapped: far from where the program, its heap, its
 // stack and its libraries are put.
 const uintptr_t IMAGEBASE = 0x3e5a00000000ull;
-const char MAGIC[8] = {'Q', 'V', 'X', 'I', 'M', 'G', '3', '\0'};  // the layout's version
+const char MAGIC[8] = {'Q', 'V', 'X', 'I', 'M', 'G', '4', '\0'};  // the layout's version
 
 // The cache keeps this many images, at most this many bytes of them.
 const size_t KEEPIMAGES = 8;
@@ -326,7 +327,7 @@ struct keeptexts {
 // Writes bytes to the file and to the checksum.
 struct imagestream {
   atomicfile *out;
-  streamhash sum;
+  streamcheck sum;
   uint64_t written = 0;
   void put(const void *data, size_t size) {
     atomicwrite(out, data, size);
@@ -451,7 +452,7 @@ bool writeimage(const std::string &path, const std::string &key, const readlog &
   if (!atomicopen(file, path))
     return false;
   guard->open = true;
-  imagestream out{file, streamhash(), 0};
+  imagestream out{file, streamcheck(), 0};
   out.put(&h, sizeof h);
   size_t field = 0;
   for (size_t i = 0; i < w.units.size(); i++) {
@@ -574,20 +575,82 @@ inline uint64_t bit(bool condition) {
   return condition;
 }
 
+// The inverse of an odd number modulo 2^64 (Newton's iteration: each
+// step doubles the bits that are right).
+constexpr uint64_t oddinverse(uint64_t odd) {
+  uint64_t x = odd;
+  for (int i = 0; i < 5; i++)
+    x *= 2 - odd * x;
+  return x;
+}
+
+constexpr int trailingzeros(uint64_t n) {
+  int k = 0;
+  while (n % 2 == 0) {
+    n /= 2;
+    k++;
+  }
+  return k;
+}
+
 // Pointers into one region of records of one kind: null, or the address
-// of one record.
+// of one record.  With size = odd * 2^k, an offset that is q whole records
+// becomes q when multiplied by the inverse of odd and rotated right by k,
+// and any other offset becomes a number above every record count the
+// region can have (count * size cannot pass 2^64), so one compare checks
+// both the range and the alignment.
 template <class entry>
 struct recordregion {
+  static constexpr int shift = trailingzeros(sizeof(entry));
+  static constexpr uint64_t inverse = oddinverse(sizeof(entry) >> shift);
   uint64_t low, count;
+  // The record number of an address; count or more for anything else.
+  uint64_t number(uint64_t address) const {
+    uint64_t x = (address - low) * inverse;
+    return shift ? (x >> shift) | (x << (64 - shift)) : x;
+  }
   // Without branches: the index is half empty, at random.
   bool holds(uint64_t address) const {
-    uint64_t rel = address - low;
-    return bit(address == 0) | (bit(rel < count * sizeof(entry)) & bit(rel % sizeof(entry) == 0));
+    return bit(address == 0) | bit(number(address) < count);
   }
 };
 
 uint64_t addressof(const void *p) {
   return reinterpret_cast<uint64_t>(p);
+}
+
+// The unit entries: name and definition in the texts, the file null or in
+// the texts, next null or the entry right after it (chains are laid out in
+// order, so that none can loop or lead elsewhere).  The text offsets are
+// gathered by their maximum; everything comes in as plain numbers, so the
+// loop keeps them in registers.
+__attribute__((noinline)) bool unitentriessound(const unitentry *u, uint64_t count, uint64_t textlow, uint64_t textslength) {
+  if (count == 0)
+    return true;
+  uint64_t textmax = 0, bad = 0;
+  uint64_t after = addressof(u) + sizeof(unitentry);  // the address of u[i + 1]
+  for (const unitentry *end = u + count; u != end; u++, after += sizeof(unitentry)) {
+    uint64_t next = addressof(u->next), file = addressof(u->file);
+    textmax = std::max(textmax, std::max(addressof(u->name) - textlow,
+                                         addressof(u->definition) - textlow));
+    textmax = std::max(textmax, file ? file - textlow : 0);
+    bad |= bit(next != 0) & bit(next != after);
+  }
+  return !bad && textmax < textslength && u[-1].next == nullptr;
+}
+
+// Slots that must each be null or a record of region: the number of set
+// slots, or more than count slots when one is not a record.  Null gives a
+// record number of at least the count (no region starts within its size of
+// 2^64), so counting valid and set slots apart checks every slot.
+template <class entry>
+__attribute__((noinline)) uint64_t setslots(const uint64_t *slot, uint64_t count, recordregion<entry> region) {
+  uint64_t valid = 0, set = 0;
+  for (const uint64_t *end = slot + count; slot != end; slot++) {
+    valid += bit(region.number(*slot) < region.count);
+    set += bit(*slot != 0);
+  }
+  return valid == set ? set : count + 1;
 }
 
 // Checks a whole image mapped at IMAGEBASE: the checksum, then every part
@@ -598,7 +661,7 @@ bool imagesound(const char *start, uint64_t filesize, imageheader *out) {
   imagebounds b{start, filesize - CHECKSUMSIZE};
   uint64_t stored;
   memcpy(&stored, start + b.size, sizeof stored);
-  if (hashbytes(start, b.size) != stored)
+  if (checkbytes(start, b.size) != stored)
     return false;
   imageheader h;
   memcpy(&h, start, sizeof h);
@@ -626,14 +689,11 @@ bool imagesound(const char *start, uint64_t filesize, imageheader *out) {
 
   // Each entry's next is null or the entry right after it: chains are laid
   // out in order, so that none can loop or lead elsewhere.
+  if (!unitentriessound(reinterpret_cast<const unitentry *>(start + h.units), h.unitcount,
+                        textlow, h.textslength))
+    return false;
+  // The same for prefixes and unit lists, which are few.
   uint64_t bad = 0;
-  const unitentry *u = reinterpret_cast<const unitentry *>(start + h.units);
-  for (uint64_t i = 0; i < h.unitcount; i++) {
-    uint64_t next = addressof(u[i].next);
-    bad |= bit(!istext(addressof(u[i].name))) | bit(!istext(addressof(u[i].definition))) |
-           bit(!isoptionaltext(addressof(u[i].file))) |
-           bit(next != 0 && (next != addressof(u + i + 1) || i + 1 == h.unitcount));
-  }
   const prefixentry *p = reinterpret_cast<const prefixentry *>(start + h.prefixes);
   for (uint64_t i = 0; i < h.prefixcount && !bad; i++) {
     uint64_t next = addressof(p[i].next);
@@ -651,24 +711,18 @@ bool imagesound(const char *start, uint64_t filesize, imageheader *out) {
   }
   if (bad)
     return false;
-  const uint64_t *heads = reinterpret_cast<const uint64_t *>(start + h.utabheads);
-  for (int i = 0; i < HASHSIZE; i++)
-    bad |= !units.holds(heads[i]);
-  heads = reinterpret_cast<const uint64_t *>(start + h.ptabheads);
-  for (int i = 0; i < PREFIXTABSIZE; i++)
-    bad |= !prefixes.holds(heads[i]);
+  if (setslots(reinterpret_cast<const uint64_t *>(start + h.utabheads), HASHSIZE, units) >
+          HASHSIZE ||
+      setslots(reinterpret_cast<const uint64_t *>(start + h.ptabheads), PREFIXTABSIZE,
+               prefixes) > PREFIXTABSIZE)
+    return false;
   // The index: a power of two of slots, as many filled as it counts, at
   // most half of them, so that every probe meets an empty slot and growing
   // keeps that so.
   if (bad || (h.indexsize & (h.indexsize - 1)) != 0 || h.indexedunits > h.indexsize / 2)
     return false;
-  const uint64_t *index = reinterpret_cast<const uint64_t *>(start + h.index);
-  uint64_t filled = 0;
-  for (uint64_t i = 0; i < h.indexsize; i++) {
-    bad |= !units.holds(index[i]);
-    filled += index[i] != 0;
-  }
-  if (bad || filled != h.indexedunits)
+  if (setslots(reinterpret_cast<const uint64_t *>(start + h.index), h.indexsize, units) !=
+      h.indexedunits)
     return false;
   // The unit lists: the first record heads the chain, the last ends it.
   if (!lists.holds(h.firstlist) || !lists.holds(h.lastlist) ||
@@ -745,7 +799,7 @@ void rewritekey(const std::string &path, const char *start, const imageheader &h
   atomicfile *file = owned.get();
   if (!atomicopen(file, path))
     return;
-  imagestream out{file, streamhash(), 0};
+  imagestream out{file, streamcheck(), 0};
   out.put(&changed, sizeof changed);
   out.put(start + sizeof changed, h.key - sizeof changed);
   out.put(key.data(), key.size());
@@ -859,7 +913,7 @@ bool loadimagebytes(const char *bytes, size_t size, bool fixchecksum, int *units
   char *start = static_cast<char *>(at);
   memcpy(start, bytes, size);
   if (fixchecksum) {
-    uint64_t sum = hashbytes(start, size - CHECKSUMSIZE);
+    uint64_t sum = checkbytes(start, size - CHECKSUMSIZE);
     memcpy(start + size - CHECKSUMSIZE, &sum, sizeof sum);
   }
   imageheader h;

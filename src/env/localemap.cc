@@ -2,6 +2,7 @@
 // through it before the data files are read.
 #include "env/localemap.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -74,23 +75,50 @@ std::string findlocalemap(int mode, const char *firstdatafile, bool *fatal) {
   return "";
 }
 
+// The map read a block at a time, so that a line is found with memchr.
+struct mapreader {
+  FILE *file;
+  size_t at = 0, end = 0;
+  bool ended = false;  // a read came short: the file is at its end
+  char block[4096];
+};
+
 // Reads one line of at most MAXMAPLINE characters into line (which has room
 // for MAXMAPLINE + 2 bytes), without its "\n" or "\r\n"; the rest of a longer
 // line is skipped.  0 at the end of the file.
-static int readmapline(FILE *file, char *line) {
-  int c = getc_unlocked(file);
-  if (c == EOF)
-    return 0;
-  int len = 0;
+static int readmapline(mapreader *r, char *line) {
+  size_t len = 0;
   int last = 0;  // the last character of the line, kept or not
-  for (; c != EOF && c != '\n'; c = getc_unlocked(file)) {
-    if (len <= MAXMAPLINE)  // one spare, for a '\r' that may end the line
-      line[len++] = static_cast<char>(c);
-    last = c;
+  bool any = false;
+  for (;;) {
+    if (r->at == r->end) {
+      if (r->ended)
+        break;
+      r->at = 0;
+      r->end = fread(r->block, 1, sizeof r->block, r->file);
+      r->ended = r->end < sizeof r->block;
+      if (r->end == 0)
+        break;
+    }
+    any = true;
+    const char *p = r->block + r->at;
+    const char *newline = static_cast<const char *>(memchr(p, '\n', r->end - r->at));
+    size_t take = newline ? newline - p : r->end - r->at;
+    // One spare, for a '\r' that may end the line.
+    size_t keep = std::min(take, static_cast<size_t>(MAXMAPLINE) + 1 - len);
+    memcpy(line + len, p, keep);
+    len += keep;
+    if (take)
+      last = static_cast<unsigned char>(p[take - 1]);
+    r->at += take + (newline ? 1 : 0);
+    if (newline)
+      break;
   }
+  if (!any)
+    return 0;
   if (last == '\r' && len > 0 && line[len - 1] == '\r')
     len--;
-  if (len > MAXMAPLINE)
+  if (len > static_cast<size_t>(MAXMAPLINE))
     len = MAXMAPLINE;
   line[len] = 0;
   return 1;
@@ -109,7 +137,9 @@ void remaplocale(const char *path) {
     *dash = '_';
 
   char line[MAXMAPLINE + 2];
-  while (readmapline(file, line)) {
+  mapreader reader;
+  reader.file = file;
+  while (readmapline(&reader, line)) {
     char *comment = strchr(line, '#');
     if (comment)
       *comment = 0;

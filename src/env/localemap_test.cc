@@ -211,7 +211,9 @@ TEST_F(remaplocale_lines, matching) {
             "it#IT\tafter a comment\n"
             "ja_JP\tja_X\r\n"
             "aa_AA" + std::string(74, ' ') + "cut\there\n"
-            "bb_BB\t" + std::string(80, 'v') + "\n"
+            "bb_BB\t" + std::string(80, 'v') + "\n" +
+            std::string(9000, 'w') + "\n"  // longer than a block read at once
+            "cc_CC\tafter the long line\r\n"
             "last\tno newline");
   const struct {
     const char *locale;
@@ -228,6 +230,7 @@ TEST_F(remaplocale_lines, matching) {
       {"ja_JP", "ja_X"},            // "\r\n" ends a line
       {"cut", "cut"},               // past 79 characters nothing is read
       {"bb_BB", std::string(73, 'v')},  // the first 79 characters
+      {"cc_CC", "after the long line"},
       {"last", "no newline"},
       {"no tab on this line", "no tab on this line"},
   };

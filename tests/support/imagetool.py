@@ -26,45 +26,56 @@ FIELDS = ("base size units unitcount prefixes prefixcount lists listcount utabhe
           "unitnamemax prefixnamemax firstlist lastlist promptprefix units_ prefixes_ "
           "funcs_").split()
 MASK = (1 << 64) - 1
-P1, P2, P3, P4, P5 = (0x9E3779B185EBCA87, 0xC2B2AE3D27D4EB4F, 0x165667B19E3779F9,
-                      0x85EBCA77C2B2AE63, 0x27D4EB2F165667C5)
+P1, P2, P3, P4 = (0x9E3779B185EBCA87, 0xC2B2AE3D27D4EB4F, 0x165667B19E3779F9,
+                  0x85EBCA77C2B2AE63)
+LANES, STRIPES = 8, 16
 
 
 def rotl(x, r):
     return ((x << r) | (x >> (64 - r))) & MASK
 
 
-def xxh64(data, seed=0):
-    """The XXH64 hash, as common/hash.cc computes it."""
-    def rnd(acc, lane):
-        acc = (acc + lane * P2) & MASK
-        return (rotl(acc, 31) * P1) & MASK
+def splitmix(count):
+    x, keys = 0x51A7E5C0FFEE1234, []
+    for _ in range(count):
+        x = (x + 0x9E3779B97F4A7C15) & MASK
+        z = x
+        z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & MASK
+        z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & MASK
+        keys.append(z ^ (z >> 31))
+    return keys
 
+
+KEYS = splitmix(STRIPES - 1 + 2 * LANES)
+STIRKEYS = KEYS[STRIPES - 1 + LANES:]
+
+
+def checksum(data):
+    """The image checksum, as common/checksum.cc computes it."""
     n = len(data)
-    p = 0
-    if n >= 32:
-        v = [(seed + P1 + P2) & MASK, (seed + P2) & MASK, seed, (seed - P1) & MASK]
-        lanes = struct.unpack_from("<%dQ" % (n // 32 * 4), data)
-        for i in range(0, len(lanes), 4):
-            v = [rnd(v[j], lanes[i + j]) for j in range(4)]
-        p = n // 32 * 32
-        h = (rotl(v[0], 1) + rotl(v[1], 7) + rotl(v[2], 12) + rotl(v[3], 18)) & MASK
-        for lane in v:
-            h = ((h ^ rnd(0, lane)) * P1 + P4) & MASK
-    else:
-        h = (seed + P5) & MASK
-    h = (h + n) & MASK
-    while n - p >= 8:
-        (k,) = struct.unpack_from("<Q", data, p)
-        h = (rotl(h ^ rnd(0, k), 27) * P1 + P4) & MASK
-        p += 8
-    if n - p >= 4:
-        (k,) = struct.unpack_from("<I", data, p)
-        h = (rotl(h ^ (k * P1 & MASK), 23) * P2 + P3) & MASK
-        p += 4
-    while p < n:
-        h = (rotl(h ^ (data[p] * P5 & MASK), 11) * P1) & MASK
-        p += 1
+    padded = bytes(data) + bytes(-n % 64)
+    words = struct.unpack("<%dQ" % (len(padded) // 8), padded)
+    acc = [(P1 * (j + 1)) & MASK for j in range(LANES)]
+    s = 0
+    for i in range(0, len(words), LANES):
+        for j in range(LANES):
+            w = words[i + j]
+            k = w ^ KEYS[s + j]
+            acc[j ^ 1] = (acc[j ^ 1] + w) & MASK
+            acc[j] = (acc[j] + (k & 0xFFFFFFFF) * (k >> 32)) & MASK
+        s += 1
+        # The padded last stripe is never followed by a stir.
+        if s == STRIPES and (i + LANES) * 8 <= n:
+            for j in range(LANES):
+                a = acc[j]
+                a ^= a >> 47
+                a ^= STIRKEYS[j]
+                acc[j] = (a * 0x9E3779B1) & MASK
+            s = 0
+    h = (n * P1 + P3) & MASK
+    for a in acc:
+        x = (rotl((a * P2) & MASK, 31) * P1) & MASK
+        h = (rotl(h ^ x, 27) * P1 + P4) & MASK
     h ^= h >> 33
     h = (h * P2) & MASK
     h ^= h >> 29
@@ -86,7 +97,7 @@ def put(data, at, value):
 
 
 def fix(data):
-    put(data, len(data) - 8, xxh64(bytes(data[:-8])))
+    put(data, len(data) - 8, checksum(bytes(data[:-8])))
 
 
 def main():
