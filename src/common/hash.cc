@@ -106,32 +106,3 @@ uint64_t hashbytes(const void *data, size_t size, uint64_t seed) {
     p = stripes(v, p, end);
   return finish(v, size >= 32, seed, size, p, end);
 }
-
-streamhash::streamhash(uint64_t s) : seed(s) {
-  startlanes(lanes, s);
-}
-
-void streamhash::update(const void *data, size_t size) {
-  const unsigned char *p = static_cast<const unsigned char *>(data);
-  const unsigned char *end = p + size;
-  total += size;
-  if (pendingsize) {
-    size_t take = sizeof pending - pendingsize;
-    if (take > size)
-      take = size;
-    memcpy(pending + pendingsize, p, take);
-    pendingsize += take;
-    p += take;
-    if (pendingsize < sizeof pending)
-      return;
-    stripes(lanes, pending, pending + sizeof pending);
-    pendingsize = 0;
-  }
-  p = stripes(lanes, p, end);
-  memcpy(pending, p, end - p);
-  pendingsize = end - p;
-}
-
-uint64_t streamhash::final() const {
-  return finish(lanes, total >= 32, seed, total, pending, pending + pendingsize);
-}
