@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "algebra/lookup.h"
+#include "algebra/database.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "core/settings.h"
@@ -29,22 +30,22 @@ std::vector<unitentry *> added;  // units this harness put in the tables
 // Empties the unit, prefix, list and function tables, freeing what the
 // harness or the functions' definitions allocated.
 void emptytables() {
-  tablestate state = savetablestate();
+  tablestate state = savetablestate(currentdatabase());
   const uintptr_t low = 0x3e5a00000000ull, high = low + (1ull << 32);
   uintptr_t index = reinterpret_cast<uintptr_t>(state.index);
   if (state.index && (index < low || index >= high))
     free(state.index);  // grown by an insertion: the tables' own copy
-  restoretablestate(tablestate{nullptr, 0, 0, 0, 0, nullptr, nullptr}, true);
-  memset(utab, 0, sizeof utab);
-  memset(ptab, 0, sizeof ptab);
-  for (funcentry *&chain : ftab) {
+  restoretablestate(currentdatabase(), tablestate{nullptr, 0, 0, 0, 0, nullptr, nullptr}, true);
+  memset(currentdatabase().utab, 0, sizeof currentdatabase().utab);
+  memset(currentdatabase().ptab, 0, sizeof currentdatabase().ptab);
+  for (funcentry *&chain : currentdatabase().ftab) {
     while (chain) {
       funcentry *next = chain->next;
       delete chain;
       chain = next;
     }
   }
-  setpendingfunctions(nullptr, 0, nullptr);
+  setpendingfunctions(currentdatabase(), nullptr, 0, nullptr);
   for (unitentry *e : added)
     delete e;
   added.clear();
@@ -52,13 +53,13 @@ void emptytables() {
 
 size_t walk() {
   size_t total = 0;
-  for (const unitentry *chain : utab)
+  for (const unitentry *chain : currentdatabase().utab)
     for (const unitentry *e = chain; e; e = e->next)
       total += strlen(e->name) + strlen(e->definition) + (e->file ? strlen(e->file) : 0);
-  for (const prefixentry *chain : ptab)
+  for (const prefixentry *chain : currentdatabase().ptab)
     for (const prefixentry *e = chain; e; e = e->next)
       total += strlen(e->definition) + static_cast<size_t>(e->length);
-  for (const unitlistentry *e = firstunitlist; e; e = e->next)
+  for (const unitlistentry *e = currentdatabase().firstunitlist; e; e = e->next)
     total += strlen(e->name) + strlen(e->definition);
   return total;
 }
@@ -99,9 +100,9 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // would, probes the index for an empty slot and may grow it.
     unitentry *e = new unitentry{"fuzzaddedunit", "3 m", 0, nullptr, nullptr};
     added.push_back(e);
-    insertunit(e);
+    insertunit(currentdatabase(), e);
     findunit("fuzzaddedunit");
-    loadpendingfunctions();
+    loadpendingfunctions(currentdatabase());
   }
   emptytables();
   return 0;

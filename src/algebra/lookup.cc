@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "algebra/database.h"
 #include "algebra/tables.h"
 #include "env/textwidth.h"
 
@@ -55,7 +56,7 @@ resolutionstep resolvestep(std::string_view name, bool prefixok, resolvedname *r
   *r = resolvedname();
   if ((r->unit = findunit(name)))
     return STEP_ENTRY;
-  if (name.size() > longestunitname() + longestprefixname() + PLURALSLACK)
+  if (name.size() > longestunitname(currentdatabase()) + longestprefixname(currentdatabase()) + PLURALSLACK)
     return STEP_NONE;
   if (!name.empty() && name.back() == 's' &&
       strnwidth(name.data(), static_cast<int>(name.size())) > 2 && singular(name, prefixok, r))

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "algebra/lookup.h"
+#include "algebra/database.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "common/numeric.h"
@@ -100,11 +101,11 @@ unsigned long parsedgeneration = 0;
 int parsedefinition(unitvalue *out, const char *text, bool lasting, const lexersettings &lex) {
   if (bindings.count || strchr(text, '_'))
     return parseexpression(out, text, nullptr, nullptr, &lex);
-  if (parsedgeneration != tablegeneration()) {
+  if (parsedgeneration != tablegeneration(currentdatabase())) {
     parsedtexts.clear();
     for (auto &entries : parsedentries)
       entries.clear();
-    parsedgeneration = tablegeneration();
+    parsedgeneration = tablegeneration(currentdatabase());
   }
   std::unordered_map<const char *, keptvalue> &entries =
       parsedentries[(lex.minus ? 2 : 0) + (lex.oldstar ? 1 : 0)];
@@ -127,7 +128,7 @@ int parsedefinition(unitvalue *out, const char *text, bool lasting, const lexers
   }
   int err = parseexpression(out, text, nullptr, nullptr, &lex);
   // Defining an image's pending functions during the parse changes the tables.
-  if (!err && parsedgeneration == tablegeneration()) {
+  if (!err && parsedgeneration == tablegeneration(currentdatabase())) {
     if (lasting)
       entries.emplace(text, keptvalue(out));
     else

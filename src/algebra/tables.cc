@@ -1,5 +1,8 @@
-// tables.cc: the four process-wide name tables and their exact lookups.
+// tables.cc: a database's four name tables, their exact lookups and
+// insertions.
 #include "algebra/tables.h"
+
+#include "algebra/database.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -7,24 +10,41 @@
 
 #include "common/alloc.h"
 
-unitentry *utab[HASHSIZE];
-prefixentry *ptab[PREFIXTABSIZE];
-funcentry *ftab[FUNCTABSIZE];
-unitlistentry *firstunitlist;
-static unitlistentry *lastunitlist;
-// The first bytes of the unit-list names, one bit each: most typed lines
-// begin with a digit and are no list.
-static uint64_t listfirstbytes[4];
-static size_t unitnamemax = 0;
-static size_t prefixnamemax = 0;
+// The program's own database, and the one the engine works on.
+// Process-wide until every caller is handed its database: the library
+// switches it under its one lock.
+static database *current = nullptr;
 
-// A hash index beside the chains: the chains keep the walk order that
-// listings and the database check show, the index finds a name in constant
-// time however many units there are.  Kept at most half full.
-static unitentry **unitindex = nullptr;
-static size_t unitindexsize = 0;
-static size_t unitcount = 0;
-static bool unitindexowned = true;
+// The program's own database is never freed: it lasts until the process
+// ends, whatever runs at exit.
+database &currentdatabase() {
+  static database *own = new database;
+  return current ? *current : *own;
+}
+
+void usedatabase(database *db) {
+  current = db;
+}
+
+const char *intern(std::string_view text) {
+  return intern(currentdatabase().names, text);
+}
+
+unitentry *findunit(std::string_view name) {
+  return findunit(currentdatabase(), name);
+}
+
+funcentry *findfunction(std::string_view name) {
+  return findfunction(currentdatabase(), name);
+}
+
+unitlistentry *findunitlist(std::string_view name) {
+  return findunitlist(currentdatabase(), name);
+}
+
+prefixentry *findprefix(std::string_view name) {
+  return findprefix(currentdatabase(), name);
+}
 
 static size_t indexhash(std::string_view name) {
   uint64_t h = 1469598103934665603ull;
@@ -40,54 +60,54 @@ static void indexput(unitentry **index, size_t size, unitentry *entry) {
   index[i] = entry;
 }
 
-static void growindex() {
-  size_t size = unitindexsize ? unitindexsize * 2 : 1024;
+static void growindex(database &db) {
+  size_t size = db.unitindexsize ? db.unitindexsize * 2 : 1024;
   unitentry **grown = static_cast<unitentry **>(mustalloc(size * sizeof(unitentry *), "(newunit)"));
   memset(grown, 0, size * sizeof(unitentry *));
-  for (size_t i = 0; i < unitindexsize; i++)
-    if (unitindex[i])
-      indexput(grown, size, unitindex[i]);
-  if (unitindexowned)
-    free(unitindex);
-  unitindex = grown;
-  unitindexsize = size;
-  unitindexowned = true;
+  for (size_t i = 0; i < db.unitindexsize; i++)
+    if (db.unitindex[i])
+      indexput(grown, size, db.unitindex[i]);
+  if (db.unitindexowned)
+    free(db.unitindex);
+  db.unitindex = grown;
+  db.unitindexsize = size;
+  db.unitindexowned = true;
 }
 
 static unsigned firstbyte(std::string_view name) {
   return name.empty() ? 0 : static_cast<unsigned char>(name[0]);
 }
 
-static void notelistname(std::string_view name) {
+static void notelistname(database &db, std::string_view name) {
   unsigned byte = firstbyte(name);
-  listfirstbytes[byte >> 6] |= uint64_t{1} << (byte & 63);
+  db.listfirstbytes[byte >> 6] |= uint64_t{1} << (byte & 63);
 }
 
-tablestate savetablestate() {
-  return tablestate{unitindex,     unitindexsize, unitcount, unitnamemax,
-                    prefixnamemax, firstunitlist, lastunitlist};
+tablestate savetablestate(const database &db) {
+  return tablestate{db.unitindex,     db.unitindexsize,  db.unitcount,   db.unitnamemax,
+                    db.prefixnamemax, db.firstunitlist, db.lastunitlist};
 }
 
-void restoretablestate(const tablestate &state, bool indexowned) {
-  unitindex = state.index;
-  unitindexsize = state.indexsize;
-  unitcount = state.unitcount;
-  unitnamemax = state.unitnamemax;
-  prefixnamemax = state.prefixnamemax;
-  firstunitlist = state.firstlist;
-  lastunitlist = state.lastlist;
-  memset(listfirstbytes, 0, sizeof listfirstbytes);
-  for (const unitlistentry *entry = firstunitlist; entry; entry = entry->next)
-    notelistname(entry->name);
-  unitindexowned = indexowned;
+void restoretablestate(database &db, const tablestate &state, bool indexowned) {
+  db.unitindex = state.index;
+  db.unitindexsize = state.indexsize;
+  db.unitcount = state.unitcount;
+  db.unitnamemax = state.unitnamemax;
+  db.prefixnamemax = state.prefixnamemax;
+  db.firstunitlist = state.firstlist;
+  db.lastunitlist = state.lastlist;
+  memset(db.listfirstbytes, 0, sizeof db.listfirstbytes);
+  for (const unitlistentry *entry = db.firstunitlist; entry; entry = entry->next)
+    notelistname(db, entry->name);
+  db.unitindexowned = indexowned;
 }
 
-size_t longestunitname() {
-  return unitnamemax;
+size_t longestunitname(const database &db) {
+  return db.unitnamemax;
 }
 
-size_t longestprefixname() {
-  return prefixnamemax;
+size_t longestprefixname(const database &db) {
+  return db.prefixnamemax;
 }
 
 // Observable: the bytes are taken as signed, as the chains' walk order (which
@@ -108,83 +128,78 @@ static bool samename(const char *entryname, std::string_view name) {
          !entryname[name.size()];
 }
 
-unitentry *findunit(std::string_view name) {
-  if (name.size() > unitnamemax || !unitindexsize)
+unitentry *findunit(const database &db, std::string_view name) {
+  if (name.size() > db.unitnamemax || !db.unitindexsize)
     return nullptr;
-  for (size_t i = indexhash(name) & (unitindexsize - 1); unitindex[i];
-       i = (i + 1) & (unitindexsize - 1))
-    if (samename(unitindex[i]->name, name))
-      return unitindex[i];
+  for (size_t i = indexhash(name) & (db.unitindexsize - 1); db.unitindex[i];
+       i = (i + 1) & (db.unitindexsize - 1))
+    if (samename(db.unitindex[i]->name, name))
+      return db.unitindex[i];
   return nullptr;
 }
 
-static unsigned long generation = 0;
-
-unsigned long tablegeneration() {
-  return generation;
+unsigned long tablegeneration(const database &db) {
+  return db.generation;
 }
 
-void notetablechange() {
-  generation++;
+void notetablechange(database &db) {
+  db.generation++;
 }
 
-static const char *const *pendingnames = nullptr;
-static size_t pendingcount = 0;
-static void (*pendingload)() = nullptr;
-
-void setpendingfunctions(const char *const *names, size_t count, void (*load)()) {
-  pendingnames = names;
-  pendingcount = count;
-  pendingload = load;
+void setpendingfunctions(database &db, const char *const *names, size_t count,
+                         void (*load)(database &)) {
+  db.pendingnames = names;
+  db.pendingcount = count;
+  db.pendingload = load;
 }
 
-static bool handingover = false;
-static void (*definename)(std::string_view) = nullptr;
-static void (*defineall)() = nullptr;
-static unsigned long functionorder = 0;
-
-bool handingoverfunctions() {
-  return handingover;
+bool handingoverfunctions(const database &db) {
+  return db.handingover;
 }
 
-void setfunctiondefiner(void (*name)(std::string_view), void (*all)()) {
-  definename = name;
-  defineall = all;
+void setfunctiondefiner(database &db, void (*name)(database &, std::string_view),
+                        void (*all)(database &)) {
+  db.definename = name;
+  db.defineall = all;
 }
 
-unsigned long nextfunctionorder() {
-  return ++functionorder;
+unsigned long nextfunctionorder(database &db) {
+  return ++db.functionorder;
 }
 
 // Hands the image's function lines to the database layer, which may keep
 // them to be made one name at a time.
-static void handoverpending() {
-  if (!pendingload)
+static void handoverpending(database &db) {
+  if (!db.pendingload)
     return;
-  void (*load)() = pendingload;
-  pendingload = nullptr;  // before loading: the definitions look names up
-  pendingnames = nullptr;
-  pendingcount = 0;
-  handingover = true;
-  load();
-  handingover = false;
+  void (*load)(database &) = db.pendingload;
+  db.pendingload = nullptr;  // before loading: the definitions look names up
+  db.pendingnames = nullptr;
+  db.pendingcount = 0;
+  db.handingover = true;
+  load(db);
+  db.handingover = false;
 }
 
-void loadpendingfunctions() {
-  handoverpending();
-  if (defineall) {
-    void (*all)() = defineall;
-    definename = nullptr;  // every earlier definition is made before a later one
-    defineall = nullptr;
-    all();
+// The pending functions are the one thing made in a database after it is
+// loaded, and only in the program's own (see database.h): the walks and
+// lookups that need them take the database as read-only all the same.
+void loadpendingfunctions(const database &readonly) {
+  database &db = const_cast<database &>(readonly);
+  handoverpending(db);
+  if (db.defineall) {
+    void (*all)(database &) = db.defineall;
+    db.definename = nullptr;  // every earlier definition is made before a later one
+    db.defineall = nullptr;
+    all(db);
   }
 }
 
-static bool ispending(std::string_view name) {
-  size_t low = 0, high = pendingcount;
+static bool ispending(const database &db, std::string_view name) {
+  size_t low = 0, high = db.pendingcount;
   while (low < high) {
     size_t mid = (low + high) / 2;
-    int order = name.compare(pendingnames[mid]);
+    int order = name.compare(db.pendingnames[mid]);
     if (order == 0)
       return true;
     if (order < 0)
@@ -195,31 +210,34 @@ static bool ispending(std::string_view name) {
   return false;
 }
 
-funcentry *findfunction(std::string_view name) {
-  if (pendingload && ispending(name))
-    handoverpending();
-  if (definename)
-    definename(name);
-  for (funcentry *entry = ftab[firstbytechain(name)]; entry; entry = entry->next)
+funcentry *findfunction(const database &readonly, std::string_view name) {
+  if (readonly.pendingload || readonly.definename) {
+    database &db = const_cast<database &>(readonly);  // the pending functions, as above
+    if (db.pendingload && ispending(db, name))
+      handoverpending(db);
+    if (db.definename)
+      db.definename(db, name);
+  }
+  for (funcentry *entry = readonly.ftab[firstbytechain(name)]; entry; entry = entry->next)
     if (samename(entry->name, name))
       return entry;
   return nullptr;
 }
 
-unitlistentry *findunitlist(std::string_view name) {
+unitlistentry *findunitlist(const database &db, std::string_view name) {
   unsigned byte = firstbyte(name);
-  if (!(listfirstbytes[byte >> 6] >> (byte & 63) & 1))
+  if (!(db.listfirstbytes[byte >> 6] >> (byte & 63) & 1))
     return nullptr;
-  for (unitlistentry *entry = firstunitlist; entry; entry = entry->next)
+  for (unitlistentry *entry = db.firstunitlist; entry; entry = entry->next)
     if (samename(entry->name, name))
       return entry;
   return nullptr;
 }
 
-prefixentry *findprefix(std::string_view name) {
+prefixentry *findprefix(const database &db, std::string_view name) {
   prefixentry *best = nullptr;
   size_t bestlength = 0;
-  for (prefixentry *entry = ptab[firstbytechain(name)]; entry; entry = entry->next) {
+  for (prefixentry *entry = db.ptab[firstbytechain(name)]; entry; entry = entry->next) {
     size_t length = static_cast<size_t>(entry->length);
     if (length > bestlength && length <= name.size() && !memcmp(name.data(), entry->name, length)) {
       best = entry;
@@ -229,47 +247,72 @@ prefixentry *findprefix(std::string_view name) {
   return best;
 }
 
-void insertunit(unitentry *entry) {
-  generation++;
+void insertunit(database &db, unitentry *entry) {
+  db.generation++;
   size_t len = strlen(entry->name);
-  if (len > unitnamemax)
-    unitnamemax = len;
-  if (2 * (unitcount + 1) > unitindexsize)
-    growindex();
-  indexput(unitindex, unitindexsize, entry);
-  unitcount++;
-  unitentry **chain = &utab[hashname(entry->name)];
+  if (len > db.unitnamemax)
+    db.unitnamemax = len;
+  if (2 * (db.unitcount + 1) > db.unitindexsize)
+    growindex(db);
+  indexput(db.unitindex, db.unitindexsize, entry);
+  db.unitcount++;
+  unitentry **chain = &db.utab[hashname(entry->name)];
   entry->next = *chain;
   *chain = entry;
 }
 
-void insertprefix(prefixentry *entry) {
-  generation++;
-  if (static_cast<size_t>(entry->length) > prefixnamemax)
-    prefixnamemax = entry->length;
-  prefixentry **chain = &ptab[firstbytechain(entry->name)];
+void insertprefix(database &db, prefixentry *entry) {
+  db.generation++;
+  if (static_cast<size_t>(entry->length) > db.prefixnamemax)
+    db.prefixnamemax = entry->length;
+  prefixentry **chain = &db.ptab[firstbytechain(entry->name)];
   entry->next = *chain;
   *chain = entry;
 }
 
-void insertfunction(funcentry *entry) {
-  generation++;
+void insertfunction(database &db, funcentry *entry) {
+  db.generation++;
   if (!entry->order)
-    entry->order = nextfunctionorder();
-  funcentry **place = &ftab[firstbytechain(entry->name)];
+    entry->order = nextfunctionorder(db);
+  funcentry **place = &db.ftab[firstbytechain(entry->name)];
   while (*place && (*place)->order > entry->order)
     place = &(*place)->next;
   entry->next = *place;
   *place = entry;
 }
 
-void appendunitlist(unitlistentry *entry) {
-  generation++;
+void appendunitlist(database &db, unitlistentry *entry) {
+  db.generation++;
   entry->next = nullptr;
-  notelistname(entry->name);
-  if (lastunitlist)
-    lastunitlist->next = entry;
+  notelistname(db, entry->name);
+  if (db.lastunitlist)
+    db.lastunitlist->next = entry;
   else
-    firstunitlist = entry;
-  lastunitlist = entry;
+    db.firstunitlist = entry;
+  db.lastunitlist = entry;
+}
+
+// Frees what the database made: its entries (not those of a mapped image),
+// its index unless an image lent it, and with the pool every name.
+template <class entry>
+static void freechain(const database &db, entry *e) {
+  while (e) {
+    entry *next = e->next;
+    const char *at = reinterpret_cast<const char *>(e);
+    if (at < db.borrowedstart || at >= db.borrowedend)
+      delete e;
+    e = next;
+  }
+}
+
+database::~database() {
+  for (unitentry *chain : utab)
+    freechain(*this, chain);
+  for (prefixentry *chain : ptab)
+    freechain(*this, chain);
+  for (funcentry *chain : ftab)
+    freechain(*this, chain);
+  freechain(*this, firstunitlist);
+  if (unitindexowned)
+    free(unitindex);
 }

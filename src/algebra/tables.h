@@ -1,5 +1,6 @@
-// tables.h: the four process-wide name tables (units, prefixes, functions and
-// tables, unit lists), their entry records and the exact lookups.
+// tables.h: the entry records of the four name tables (units, prefixes,
+// functions and tables, unit lists), and the lookups and insertions that
+// work on a database's tables (algebra/database.h).
 #pragma once
 
 #include <cstddef>
@@ -7,9 +8,11 @@
 
 #include <vector>
 
-// Every text an entry holds is interned (common/intern.h): it lives until the
-// program ends, so entries own nothing and a redefinition just points
-// elsewhere.
+// Every text an entry holds is interned in its database's pool
+// (common/intern.h): it lives as long as the database, so entries own
+// nothing and a redefinition just points elsewhere.
+
+struct database;
 
 // One defined unit.  A primitive unit's definition contains '!'.
 struct unitentry {
@@ -85,13 +88,6 @@ const int HASHSIZE = 101;
 const int PREFIXTABSIZE = 128;
 const int FUNCTABSIZE = 128;
 
-// The tables.  Walk order (chains in index order, each from its head; unit
-// lists in definition order) is what listings and the database check see.
-extern unitentry *utab[HASHSIZE];
-extern prefixentry *ptab[PREFIXTABSIZE];
-extern funcentry *ftab[FUNCTABSIZE];
-extern unitlistentry *firstunitlist;
-
 // Chain index of a unit name, 0 to 100.
 int hashname(std::string_view name);
 
@@ -103,39 +99,41 @@ inline int firstbytechain(std::string_view name) {
 // Functions and tables whose definitions have not been made yet: a
 // database image keeps their lines and defines them only when one of these
 // names is looked up or the function table is walked.  names is sorted
-// (strcmp) and lives as long as the program; load defines them all.
-void setpendingfunctions(const char *const *names, size_t count, void (*load)());
+// (strcmp) and lives as long as the database; load defines them all.
+void setpendingfunctions(database &db, const char *const *names, size_t count,
+                         void (*load)(database &));
 
 // Makes the pending functions, if any; call before walking ftab.
-void loadpendingfunctions();
+void loadpendingfunctions(const database &db);
 
 // True while an image's pending functions are handed over: the database
 // layer may then keep a silent definition and make it later, through
 // definename when that name is looked up (it makes the name's definitions
 // read so far) or defineall before the function table is walked.
-bool handingoverfunctions();
-void setfunctiondefiner(void (*definename)(std::string_view), void (*defineall)());
+bool handingoverfunctions(const database &db);
+void setfunctiondefiner(database &db, void (*definename)(database &, std::string_view),
+                        void (*defineall)(database &));
 
 // The next number in the order in which function definitions are read.
-unsigned long nextfunctionorder();
+unsigned long nextfunctionorder(database &db);
 
 // Counts every change to the tables: a new or redefined unit, prefix,
 // unit list, function or table.  What depends on the tables is valid while
 // the count stays the same.
-unsigned long tablegeneration();
-void notetablechange();
+unsigned long tablegeneration(const database &db);
+void notetablechange(database &db);
 
 // Exact lookups; null when absent.
-unitentry *findunit(std::string_view name);
-funcentry *findfunction(std::string_view name);
-unitlistentry *findunitlist(std::string_view name);
+unitentry *findunit(const database &db, std::string_view name);
+funcentry *findfunction(const database &db, std::string_view name);
+unitlistentry *findunitlist(const database &db, std::string_view name);
 
 // The prefix whose name is the longest prefix of name (first of equal length).
-prefixentry *findprefix(std::string_view name);
+prefixentry *findprefix(const database &db, std::string_view name);
 
 // The byte lengths of the longest unit and prefix names defined so far.
-size_t longestunitname();
-size_t longestprefixname();
+size_t longestunitname(const database &db);
+size_t longestprefixname(const database &db);
 
 // Everything of the tables' state besides the entries themselves, so that
 // a database image can put it back as it was.
@@ -148,14 +146,30 @@ struct tablestate {
   unitlistentry *firstlist;
   unitlistentry *lastlist;
 };
-tablestate savetablestate();
+tablestate savetablestate(const database &db);
 // indexowned: whether the index array may be freed when it grows.
-void restoretablestate(const tablestate &state, bool indexowned);
+void restoretablestate(database &db, const tablestate &state, bool indexowned);
 
 // Insertion: units and prefixes go to the head of their chain, functions
 // to the place of their order (the head, for an order not yet given), unit
 // lists to the end of the list.  The tables take over the entries.
-void insertunit(unitentry *entry);
-void insertprefix(prefixentry *entry);
-void insertfunction(funcentry *entry);
-void appendunitlist(unitlistentry *entry);
+void insertunit(database &db, unitentry *entry);
+void insertprefix(database &db, prefixentry *entry);
+void insertfunction(database &db, funcentry *entry);
+void appendunitlist(database &db, unitlistentry *entry);
+
+// The database the engine works on until every caller is handed one: the
+// program's own, unless usedatabase chose another.  Process-wide: the
+// library switches it under its one lock.
+database &currentdatabase();
+// Makes db the current database (null: the program's own again).
+void usedatabase(database *db);
+
+// The current database's copy of text (see intern in common/intern.h).
+const char *intern(std::string_view text);
+
+// The exact lookups in the current database.
+unitentry *findunit(std::string_view name);
+funcentry *findfunction(std::string_view name);
+unitlistentry *findunitlist(std::string_view name);
+prefixentry *findprefix(std::string_view name);

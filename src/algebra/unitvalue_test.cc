@@ -10,6 +10,7 @@
 #include <string>
 
 #include "algebra/reduce.h"
+#include "algebra/tables.h"
 #include "common/alloc.h"
 #include "common/intern.h"
 #include "expr/grammar.h"

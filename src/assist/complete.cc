@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "algebra/lookup.h"
+#include "algebra/database.h"
 #include "algebra/tables.h"
 #include "core/vocabulary.h"
 
@@ -35,7 +36,7 @@ void addmatching(std::vector<std::string> &out, const char *name, std::string_vi
 // null.
 const prefixentry *wordprefix(std::string_view word) {
   const prefixentry *best = nullptr;
-  for (const prefixentry *chain : ptab)
+  for (const prefixentry *chain : currentdatabase().ptab)
     for (const prefixentry *p = chain; p; p = p->next) {
       size_t len = static_cast<size_t>(p->length);
       if (len >= FULLPREFIX && len < word.size() && startswith(word, p->name) &&
@@ -71,23 +72,23 @@ struct ranked {
 };
 
 void addnames(ranked &out, std::string_view word) {
-  for (const unitentry *chain : utab)
+  for (const unitentry *chain : currentdatabase().utab)
     for (const unitentry *u = chain; u; u = u->next)
       addmatching(out.plain, u->name, word);
-  for (const prefixentry *chain : ptab)
+  for (const prefixentry *chain : currentdatabase().ptab)
     for (const prefixentry *p = chain; p; p = p->next)
       addmatching(out.rest, p->name, word);
-  loadpendingfunctions();
-  for (const funcentry *chain : ftab)
+  loadpendingfunctions(currentdatabase());
+  for (const funcentry *chain : currentdatabase().ftab)
     for (const funcentry *f = chain; f; f = f->next)
       addmatching(out.plain, f->name, word);
-  for (const unitlistentry *l = firstunitlist; l; l = l->next)
+  for (const unitlistentry *l = currentdatabase().firstunitlist; l; l = l->next)
     addmatching(out.plain, l->name, word);
   const prefixentry *prefix = wordprefix(word);
   if (!prefix)
     return;
   std::string_view rest = word.substr(prefix->length);
-  for (const unitentry *chain : utab)
+  for (const unitentry *chain : currentdatabase().utab)
     for (const unitentry *u = chain; u; u = u->next) {
       if (!startswith(u->name, rest))
         continue;

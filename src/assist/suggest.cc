@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "algebra/lookup.h"
+#include "algebra/database.h"
 #include "algebra/tables.h"
 
 namespace {
@@ -166,10 +167,10 @@ std::vector<std::string> suggestnames(std::string_view unknown, int most) {
   s.unknown = unknown;
   s.limit = unknown.size() <= SHORTNAME ? 1 : 2;
   s.plural = unknown.back() == 's';
-  for (const unitentry *chain : utab)
+  for (const unitentry *chain : currentdatabase().utab)
     for (const unitentry *u = chain; u; u = u->next)
       s.considerunit("", u->name, 0);
-  for (const prefixentry *chain : ptab)
+  for (const prefixentry *chain : currentdatabase().ptab)
     for (const prefixentry *p = chain; p; p = p->next) {
       s.consider(p->name);
       if (!s.prefixcandidate(p->name))
@@ -177,15 +178,15 @@ std::vector<std::string> suggestnames(std::string_view unknown, int most) {
       // An abbreviation and a unit make many near names, so the pair
       // costs one edit more.
       int extra = static_cast<size_t>(p->length) < FULLPREFIX ? 1 : 0;
-      for (const unitentry *uchain : utab)
+      for (const unitentry *uchain : currentdatabase().utab)
         for (const unitentry *u = uchain; u; u = u->next)
           s.considerunit(p->name, u->name, extra);
     }
-  loadpendingfunctions();
-  for (const funcentry *chain : ftab)
+  loadpendingfunctions(currentdatabase());
+  for (const funcentry *chain : currentdatabase().ftab)
     for (const funcentry *f = chain; f; f = f->next)
       s.consider(f->name);
-  for (const unitlistentry *l = firstunitlist; l; l = l->next)
+  for (const unitlistentry *l = currentdatabase().firstunitlist; l; l = l->next)
     s.consider(l->name);
   // "degf" is nearer to degF than to degC, though both are one edit away.
   std::string lower = folded(unknown);

@@ -1,5 +1,5 @@
 // intern.cc: a hash set of the names seen so far, each stored once in large
-// blocks that live until the program ends.
+// blocks that live as long as their pool.
 #include "common/intern.h"
 
 #include <cstdint>
@@ -12,33 +12,22 @@ namespace {
 
 const size_t BLOCKSIZE = 64 * 1024;
 
-// The texts live in blocks that are never freed; each block starts with a
-// link to the one made before it, so every block stays reachable.
-char *block = nullptr;
-size_t blockused = 0;
-size_t blockroom = 0;
-
-const char *store(std::string_view text) {
+const char *store(internpool &pool, std::string_view text) {
   size_t need = text.size() + 1;
-  if (need > blockroom - blockused) {
+  if (need > pool.blockroom - pool.blockused) {
     size_t size = need + sizeof(char *) > BLOCKSIZE ? need + sizeof(char *) : BLOCKSIZE;
     char *fresh = static_cast<char *>(mustalloc(size, "(intern)"));
-    memcpy(fresh, &block, sizeof(char *));
-    block = fresh;
-    blockused = sizeof(char *);
-    blockroom = size;
+    memcpy(fresh, &pool.block, sizeof(char *));
+    pool.block = fresh;
+    pool.blockused = sizeof(char *);
+    pool.blockroom = size;
   }
-  char *copy = block + blockused;
+  char *copy = pool.block + pool.blockused;
   memcpy(copy, text.data(), text.size());
   copy[text.size()] = 0;
-  blockused += need;
+  pool.blockused += need;
   return copy;
 }
-
-// Open addressing over a power-of-two table, kept at most half full.
-const char **slots = nullptr;
-size_t slotcount = 0;
-size_t used = 0;
 
 uint64_t hash(std::string_view text) {
   uint64_t h = 1469598103934665603ull;
@@ -47,36 +36,60 @@ uint64_t hash(std::string_view text) {
   return h;
 }
 
-void grow() {
-  size_t newcount = slotcount ? slotcount * 2 : 1024;
+void grow(internpool &pool) {
+  size_t newcount = pool.slotcount ? pool.slotcount * 2 : 1024;
   const char **fresh = static_cast<const char **>(mustalloc(newcount * sizeof(char *), "(intern)"));
   memset(fresh, 0, newcount * sizeof(char *));
-  for (size_t i = 0; i < slotcount; i++) {
-    if (!slots[i])
+  for (size_t i = 0; i < pool.slotcount; i++) {
+    if (!pool.slots[i])
       continue;
-    size_t j = hash(slots[i]) & (newcount - 1);
+    size_t j = hash(pool.slots[i]) & (newcount - 1);
     while (fresh[j])
       j = (j + 1) & (newcount - 1);
-    fresh[j] = slots[i];
+    fresh[j] = pool.slots[i];
   }
-  free(slots);
-  slots = fresh;
-  slotcount = newcount;
+  free(pool.slots);
+  pool.slots = fresh;
+  pool.slotcount = newcount;
+}
+
+// The slot that holds text, or the empty slot where it would go.
+size_t slotof(const internpool &pool, std::string_view text) {
+  size_t i = hash(text) & (pool.slotcount - 1);
+  while (const char *found = pool.slots[i]) {
+    if (strlen(found) == text.size() && !memcmp(found, text.data(), text.size()))
+      break;
+    i = (i + 1) & (pool.slotcount - 1);
+  }
+  return i;
 }
 
 }  // namespace
 
-const char *intern(std::string_view text) {
-  if (2 * (used + 1) > slotcount)
-    grow();
-  size_t i = hash(text) & (slotcount - 1);
-  while (const char *found = slots[i]) {
-    if (strlen(found) == text.size() && !memcmp(found, text.data(), text.size()))
-      return found;
-    i = (i + 1) & (slotcount - 1);
+internpool::~internpool() {
+  while (block) {
+    char *older;
+    memcpy(&older, block, sizeof older);
+    free(block);
+    block = older;
   }
-  const char *copy = store(text);
-  slots[i] = copy;
-  used++;
+  free(slots);
+}
+
+const char *intern(internpool &pool, std::string_view text) {
+  if (2 * (pool.used + 1) > pool.slotcount)
+    grow(pool);
+  size_t i = slotof(pool, text);
+  if (pool.slots[i])
+    return pool.slots[i];
+  const char *copy = store(pool, text);
+  pool.slots[i] = copy;
+  pool.used++;
   return copy;
+}
+
+const char *findinterned(const internpool &pool, std::string_view text) {
+  if (!pool.slotcount)
+    return nullptr;
+  return pool.slots[slotof(pool, text)];
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "algebra/database.h"
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
@@ -83,14 +84,14 @@ int newunit(const char *name, const char *definition, int *count, int line,
       findunit(name),
       [&] {
         unitentry *fresh = new unitentry{intern(name), nullptr, 0, nullptr, nullptr};
-        insertunit(fresh);
+        insertunit(currentdatabase(), fresh);
         return fresh;
       },
       definitionplace{"unit", name, line, file, errfile, redefine}, count);
   entry->definition = intern(definition);
   entry->line = line;
   entry->file = file;
-  notetablechange();
+  notetablechange(currentdatabase());
   return 0;
 }
 
@@ -111,14 +112,14 @@ int newprefix(char *name, const char *definition, int *count, int line,
       [&] {
         prefixentry *fresh =
             new prefixentry{static_cast<int>(len), intern(name), nullptr, 0, nullptr, nullptr};
-        insertprefix(fresh);
+        insertprefix(currentdatabase(), fresh);
         return fresh;
       },
       definitionplace{"prefix", shown.c_str(), line, file, errfile, redefine}, count);
   entry->definition = intern(definition);
   entry->line = line;
   entry->file = file;
-  notetablechange();
+  notetablechange(currentdatabase());
   return 0;
 }
 
@@ -131,14 +132,14 @@ int newalias(const char *name, const char *definition, int line, const char *fil
       findunitlist(name),
       [&] {
         unitlistentry *fresh = new unitlistentry{intern(name), nullptr, nullptr, 0, nullptr};
-        appendunitlist(fresh);
+        appendunitlist(currentdatabase(), fresh);
         return fresh;
       },
       definitionplace{"unit list", name, line, file, errfile, 0}, nullptr);
   entry->definition = intern(definition);
   entry->line = line;
   entry->file = file;
-  notetablechange();
+  notetablechange(currentdatabase());
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "algebra/database.h"
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
@@ -257,7 +258,7 @@ TEST_F(definitions, unitlists) {
   EXPECT_STREQ("p;q", findunitlist("dflistb")->definition);
 
   std::vector<std::string> order;
-  for (unitlistentry *entry = firstunitlist; entry; entry = entry->next)
+  for (unitlistentry *entry = currentdatabase().firstunitlist; entry; entry = entry->next)
     if (std::string(entry->name).rfind("dflist", 0) == 0)
       order.push_back(entry->name);
   EXPECT_EQ((std::vector<std::string>{"dflista", "dflistb", "dflistc"}), order);

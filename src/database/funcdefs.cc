@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "algebra/database.h"
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
@@ -66,13 +67,13 @@ funcentry *claimfunction(const char *name, int *count, int line, const char *fil
         funcentry *fresh = new funcentry;
         fresh->name = intern(name);
         fresh->order = keptfunctionorder();
-        insertfunction(fresh);
+        insertfunction(currentdatabase(), fresh);
         return fresh;
       },
       definitionplace{kind, name, line, file, errfile, redefine}, count);
   if (found)
     clearfuncentry(entry);
-  notetablechange();
+  notetablechange(currentdatabase());
   return entry;
 }
 

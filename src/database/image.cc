@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "algebra/database.h"
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
@@ -40,7 +41,7 @@
 // needed.
 static const char *pendingstart = nullptr;
 static const char *pendingend = nullptr;
-static void definefunctions();
+static void definefunctions(database &);
 
 namespace {
 
@@ -225,15 +226,15 @@ struct tablewalk {
 void walktables(tablewalk *w) {
   for (int i = 0; i < HASHSIZE; i++) {
     w->unitchainstart[i] = w->units.size();
-    for (const unitentry *e = utab[i]; e; e = e->next)
+    for (const unitentry *e = currentdatabase().utab[i]; e; e = e->next)
       w->units.push_back(e);
   }
   for (int i = 0; i < PREFIXTABSIZE; i++) {
     w->prefixchainstart[i] = w->prefixes.size();
-    for (const prefixentry *e = ptab[i]; e; e = e->next)
+    for (const prefixentry *e = currentdatabase().ptab[i]; e; e = e->next)
       w->prefixes.push_back(e);
   }
-  for (const unitlistentry *e = firstunitlist; e; e = e->next)
+  for (const unitlistentry *e = currentdatabase().firstunitlist; e; e = e->next)
     w->lists.push_back(e);
 }
 
@@ -361,7 +362,7 @@ bool writeimage(const std::string &path, const std::string &key, const readlog &
     x.names.push_back(f.name.substr(0, f.name.find_first_of("([")));
   std::sort(x.names.begin(), x.names.end());
   x.names.erase(std::unique(x.names.begin(), x.names.end()), x.names.end());
-  tablestate state = savetablestate();
+  tablestate state = savetablestate(currentdatabase());
 
   imageheader h = zeroed<imageheader>();
   memcpy(h.magic, MAGIC, sizeof MAGIC);
@@ -377,9 +378,9 @@ bool writeimage(const std::string &path, const std::string &key, const readlog &
   h.listcount = w.lists.size();
   at = align8(at + h.listcount * sizeof(unitlistentry));
   h.utabheads = at;
-  at += sizeof utab;
+  at += sizeof currentdatabase().utab;
   h.ptabheads = at;
-  at += sizeof ptab;
+  at += sizeof currentdatabase().ptab;
   h.index = at;
   h.indexsize = state.indexsize;
   at += h.indexsize * sizeof(unitentry *);
@@ -493,9 +494,9 @@ bool writeimage(const std::string &path, const std::string &key, const readlog &
   }
   out.padto(h.utabheads);
   for (int i = 0; i < HASHSIZE; i++)
-    out.number(utab[i] ? IMAGEBASE + h.units + w.unitchainstart[i] * sizeof(unitentry) : 0);
+    out.number(currentdatabase().utab[i] ? IMAGEBASE + h.units + w.unitchainstart[i] * sizeof(unitentry) : 0);
   for (int i = 0; i < PREFIXTABSIZE; i++)
-    out.number(ptab[i] ? IMAGEBASE + h.prefixes + w.prefixchainstart[i] * sizeof(prefixentry)
+    out.number(currentdatabase().ptab[i] ? IMAGEBASE + h.prefixes + w.prefixchainstart[i] * sizeof(prefixentry)
                        : 0);
   for (size_t i = 0; i < state.indexsize; i++)
     out.number(unitaddress(state.index[i]));
@@ -825,9 +826,9 @@ void withoutmemoryexit(writer &&write) {
 // Puts a checked image in place of a reading.
 void installimage(const char *start, const imageheader &h, int *units, int *prefixes,
                   int *functions) {
-  memcpy(utab, start + h.utabheads, sizeof utab);
-  memcpy(ptab, start + h.ptabheads, sizeof ptab);
-  restoretablestate(tablestate{reinterpret_cast<unitentry **>(IMAGEBASE + h.index), h.indexsize,
+  memcpy(currentdatabase().utab, start + h.utabheads, sizeof currentdatabase().utab);
+  memcpy(currentdatabase().ptab, start + h.ptabheads, sizeof currentdatabase().ptab);
+  restoretablestate(currentdatabase(), tablestate{reinterpret_cast<unitentry **>(IMAGEBASE + h.index), h.indexsize,
                                h.indexedunits, h.unitnamemax, h.prefixnamemax,
                                reinterpret_cast<unitlistentry *>(h.firstlist),
                                reinterpret_cast<unitlistentry *>(h.lastlist)},
@@ -860,7 +861,7 @@ void installimage(const char *start, const imageheader &h, int *units, int *pref
   // silently, when first needed; their names say when.
   pendingstart = start + h.functions;
   pendingend = pendingstart + h.functionslength;
-  setpendingfunctions(reinterpret_cast<const char *const *>(IMAGEBASE + h.pendingnames),
+  setpendingfunctions(currentdatabase(), reinterpret_cast<const char *const *>(IMAGEBASE + h.pendingnames),
                       h.pendingcount, definefunctions);
   *units += static_cast<int>(h.units_);
   *prefixes += static_cast<int>(h.prefixes_);
@@ -876,7 +877,7 @@ uint64_t getnumber(const char *&p) {
 
 }  // namespace
 
-static void definefunctions() {
+static void definefunctions(database &) {
   for (const char *p = pendingstart, *end = pendingend; p < end;) {
     char kind = static_cast<char>(getnumber(p));
     int redefine = static_cast<int>(getnumber(p));

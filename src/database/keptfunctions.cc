@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "algebra/database.h"
 #include "algebra/tables.h"
 
 namespace {
@@ -156,7 +157,7 @@ void makeline(size_t i) {
   makingorder = oldorder;
 }
 
-void makename(std::string_view name) {
+void makename(database &, std::string_view name) {
   if (!keptfilter[filterbit(name)])
     return;
   for (size_t i = keptnames.first(name); i != NONE; i = keptlines[i].nextsame) {
@@ -166,7 +167,7 @@ void makename(std::string_view name) {
   }
 }
 
-void makeall() {
+void makeall(database &) {
   for (size_t i = 0; i < keptlines.size(); i++)
     makeline(i);
   keptlines.clear();
@@ -213,13 +214,13 @@ std::string_view copysource(const char *word, const char *body) {
 
 bool keepfunctionline(char kind, const char *word, const char *body, int line,
                       const char *file, FILE *errfile, int redefine) {
-  if (errfile || !handingoverfunctions())
+  if (errfile || !handingoverfunctions(currentdatabase()))
     return false;
   if (keptlines.empty())
     keptlines.reserve(256);
   size_t at = keptlines.size();
   keptline kept{kind, keeptext(word), keeptext(body), 0, strcspn(word, kind == 't' ? "[" : "("),
-                0, line, file, redefine, nextfunctionorder(), false, NONE, NONE};
+                0, line, file, redefine, nextfunctionorder(currentdatabase()), false, NONE, NONE};
   if (kind == 'f') {
     std::string_view source = copysource(word, body);
     kept.source = keeptext(source);
@@ -230,7 +231,7 @@ bool keepfunctionline(char kind, const char *word, const char *body, int line,
   keptnames.add(at);
   if (keptlines[at].sourcelength)
     keptcopies.add(at);
-  setfunctiondefiner(makename, makeall);
+  setfunctiondefiner(currentdatabase(), makename, makeall);
   return true;
 }
 

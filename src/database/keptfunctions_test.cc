@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "algebra/database.h"
 #include "algebra/tables.h"
 #include "support/testsupport.h"
 
@@ -49,7 +50,7 @@ std::string named(const char *prefix, const char *text) {
 }
 
 // Hands the lines over as an image does: silently, one by one.
-void handover() {
+void handover(database &) {
   handovers++;
   for (const line &l : LINES) {
     std::string word = named(handingprefix, l.word);
@@ -64,7 +65,7 @@ void handover() {
 // The names of prefix's entries in their chain, without the prefix.
 std::vector<std::string> chainof(const char *prefix) {
   std::vector<std::string> names;
-  for (const funcentry *entry = ftab[static_cast<unsigned char>(prefix[0])]; entry;
+  for (const funcentry *entry = currentdatabase().ftab[static_cast<unsigned char>(prefix[0])]; entry;
        entry = entry->next)
     if (std::string(entry->name).compare(0, 2, prefix) == 0)
       names.push_back(entry->name + 2);
@@ -83,7 +84,7 @@ void starthandover(const char *prefix, std::vector<std::string> &names,
     names.push_back(std::string(prefix) + n);
   for (const std::string &n : names)
     sorted.push_back(n.c_str());
-  setpendingfunctions(sorted.data(), sorted.size(), handover);
+  setpendingfunctions(currentdatabase(), sorted.data(), sorted.size(), handover);
 }
 
 void expectall(const char *prefix) {
@@ -96,7 +97,7 @@ void expectall(const char *prefix) {
   EXPECT_EQ(nullptr, find(prefix, "e"));
   EXPECT_EQ(nullptr, find(prefix, "f"));
   // A walk of the table makes the rest, each in its reading place.
-  loadpendingfunctions();
+  loadpendingfunctions(currentdatabase());
   EXPECT_EQ(1, handovers);
   EXPECT_EQ((std::vector<std::string>{"g", "d", "c", "a", "b", "h"}), chainof(prefix));
   for (const char *name : {"c", "h"}) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "algebra/unitvalue.h"
+#include "algebra/tables.h"
 #include "common/alloc.h"
 #include "common/intern.h"
 #include "database/definitions.h"

@@ -10,6 +10,7 @@
 
 #include "algebra/lookup.h"
 #include "algebra/reduce.h"
+#include "algebra/database.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "core/settings.h"
@@ -282,11 +283,11 @@ void checkprefix(outputsink &out, const prefixentry *prefix, int verbose) {
 }  // namespace
 
 void checkunits(outputsink &out, int verbose) {
-  loadpendingfunctions();
-  for (funcentry *chain : ftab)
+  loadpendingfunctions(currentdatabase());
+  for (funcentry *chain : currentdatabase().ftab)
     for (funcentry *fn = chain; fn; fn = fn->next)
       checkfunc(out, fn, verbose);
-  for (unitlistentry *list = firstunitlist; list; list = list->next) {
+  for (unitlistentry *list = currentdatabase().firstunitlist; list; list = list->next) {
     if (verbose)
       out.printf("doing unit list '%s'\n", list->name);
     char *copy = dupstr(list->definition, "(checkunits)");
@@ -298,10 +299,10 @@ void checkunits(outputsink &out, int verbose) {
     if (findfunction(list->name))
       out.printf("Unit list '%s' hides a function definition.\n", list->name);
   }
-  for (unitentry *chain : utab)
+  for (unitentry *chain : currentdatabase().utab)
     for (unitentry *unit = chain; unit; unit = unit->next)
       checkunit(out, unit, verbose);
-  for (prefixentry *chain : ptab)
+  for (prefixentry *chain : currentdatabase().ptab)
     for (prefixentry *prefix = chain; prefix; prefix = prefix->next)
       checkprefix(out, prefix, verbose);
 }

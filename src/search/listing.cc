@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "algebra/reduce.h"
+#include "algebra/database.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "output/pager.h"
@@ -97,11 +98,11 @@ void listunits(FILE *dest, const unitvalue *match, const char *searchtext,
 
   listing list{static_cast<matchentry *>(mustalloc(LISTINGSTEP * sizeof(matchentry), "(tryallunits)")),
                0, LISTINGSTEP, 0};
-  for (unitentry *chain : utab)
+  for (unitentry *chain : currentdatabase().utab)
     for (unitentry *unit = chain; unit; unit = unit->next)
       addtolist(match, searchtext, unit->name, unit->name, unit->definition, &list, mode);
-  loadpendingfunctions();
-  for (funcentry *chain : ftab)
+  loadpendingfunctions(currentdatabase());
+  for (funcentry *chain : currentdatabase().ftab)
     for (funcentry *fn = chain; fn; fn = fn->next) {
       if (fn->istable())
         addtolist(match, searchtext, fn->name, fn->tableunits, "<piecewise linear>", &list, mode);
@@ -109,7 +110,7 @@ void listunits(FILE *dest, const unitvalue *match, const char *searchtext,
         addtolist(match, searchtext, fn->name, fn->inverse.units.empty() ? nullptr : fn->inverse.units[0],
                   "<nonlinear>", &list, mode);
     }
-  for (unitlistentry *entry = firstunitlist; entry; entry = entry->next) {
+  for (unitlistentry *entry = currentdatabase().firstunitlist; entry; entry = entry->next) {
     char *first = dupnstr(entry->definition, strcspn(entry->definition, ";"), "(tryallunits)");
     addtolist(match, searchtext, entry->name, first, entry->definition, &list, mode);
     free(first);
