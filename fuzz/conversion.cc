@@ -167,7 +167,7 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       options = rest.substr(end + 1);
   }
   bool listing = applyoptions(options);
-  lastresultset = 0;
+  currentcontext().lastset = 0;
 
   outputsink out{devnull, devnull};  // the second stream stands in for the log
   typedline have;
@@ -192,15 +192,15 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   // '_' in the want text reads as the value just typed.
-  copyunitvalue(&lastresult, &haveunit);
-  lastresultset = 1;
+  copyunitvalue(&currentcontext().last, &haveunit);
+  currentcontext().lastset = 1;
   showdefinition(out, line, &haveunit);
   if (listing)
     tryallunits(&haveunit, nullptr);
   if (haswant)
     convert(out, line, &haveunit, wanttext);
   releaseunit(&haveunit);
-  releaseunit(&lastresult);
-  lastresultset = 0;
+  releaseunit(&currentcontext().last);
+  currentcontext().lastset = 0;
   return 0;
 }

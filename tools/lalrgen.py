@@ -577,7 +577,7 @@ def buildactions(g):
         params = "%s, %s, %s" % (
             "stackentry *rhs" if "rhs[" in body else "stackentry *",
             "tokenvalue *out" if "out->" in body else "tokenvalue *",
-            "const lexersettings &lex" if re.search(r"\blex\b", body) else "const lexersettings &")
+            "evalcontext &ctx" if re.search(r"\bctx\b", body) else "evalcontext &")
         w("// %s: %s\n" % (r.lhs, " ".join(r.rhs) + (" %prec " + r.prec if r.prec else "")))
         w("static int action_%s(%s) {\n" % (r.name.lower(), params))
         lines = tidy(body, "  ")
@@ -591,7 +591,7 @@ def buildactions(g):
     w("#undef SYNTAXERROR\n\n")
     w("// The action of each rule; the start rule has none, as accepting ends\n")
     w("// the parse.\n")
-    w("static int (*const ruleaction[])(stackentry *, tokenvalue *, const lexersettings &) = {\n")
+    w("static int (*const ruleaction[])(stackentry *, tokenvalue *, evalcontext &) = {\n")
     w("    nullptr,\n")
     for r in g.rules:
         w("    action_%s,\n" % r.name.lower())
@@ -655,8 +655,8 @@ def buildbison(g):
             elif lhs in g.types and "$$" not in body:
                 # bison wants every typed rule to set its value.
                 body = "\n  $$ = {};\n" + body.strip("\n")
-            if re.search(r"\blex\b", body):
-                body = "\n  const lexersettings &lex = *state->lex;\n" + body.strip("\n")
+            if re.search(r"\bctx\b", body):
+                body = "\n  evalcontext &ctx = *state->ctx;\n" + body.strip("\n")
             w("    %s %s%s /* %s */ {\n" % (
                 "|" if i else " ", " ".join(bisonname(s) for s in r.rhs),
                 " %prec " + bisonname(r.prec) if r.prec else "", r.name))

@@ -20,22 +20,22 @@ const size_t PLURALSLACK = 3;
 // itself, a singular form (in r.singular) or a prefix before rest.
 enum resolutionstep { STEP_NONE, STEP_ENTRY, STEP_SINGULAR, STEP_PREFIX };
 
-resolutionstep resolvestep(std::string_view name, bool prefixok, resolvedname *r,
-                           std::string_view *rest);
+resolutionstep resolvestep(const database &db, std::string_view name, bool prefixok,
+                           resolvedname *r, std::string_view *rest);
 
 // Tries the singular forms of a name ending in 's': without the 's', then
 // without "es", then with "ies" turned into 'y'.  On success r->singular
 // holds the singular name.
-bool singular(std::string_view name, bool prefixok, resolvedname *r) {
+bool singular(const database &db, std::string_view name, bool prefixok, resolvedname *r) {
   std::string_view copy = name.substr(0, name.size() - 1);
   std::string_view unused;
-  if (resolvestep(copy, prefixok, r, &unused)) {
+  if (resolvestep(db, copy, prefixok, r, &unused)) {
     r->singular.assign(copy);
     return true;
   }
   if (copy.size() > 2 && copy.back() == 'e') {
     copy.remove_suffix(1);
-    if (resolvestep(copy, prefixok, r, &unused)) {
+    if (resolvestep(db, copy, prefixok, r, &unused)) {
       r->singular.assign(copy);
       return true;
     }
@@ -43,7 +43,7 @@ bool singular(std::string_view name, bool prefixok, resolvedname *r) {
   if (copy.size() > 2 && copy.back() == 'i') {
     std::string withy(copy);
     withy.back() = 'y';
-    if (resolvestep(withy, prefixok, r, &unused)) {
+    if (resolvestep(db, withy, prefixok, r, &unused)) {
       r->singular = withy;
       return true;
     }
@@ -51,26 +51,26 @@ bool singular(std::string_view name, bool prefixok, resolvedname *r) {
   return false;
 }
 
-resolutionstep resolvestep(std::string_view name, bool prefixok, resolvedname *r,
-                           std::string_view *rest) {
+resolutionstep resolvestep(const database &db, std::string_view name, bool prefixok,
+                           resolvedname *r, std::string_view *rest) {
   *r = resolvedname();
-  if ((r->unit = findunit(name)))
+  if ((r->unit = findunit(db, name)))
     return STEP_ENTRY;
-  if (name.size() > longestunitname(currentdatabase()) + longestprefixname(currentdatabase()) + PLURALSLACK)
+  if (name.size() > longestunitname(db) + longestprefixname(db) + PLURALSLACK)
     return STEP_NONE;
   if (!name.empty() && name.back() == 's' &&
-      strnwidth(name.data(), static_cast<int>(name.size())) > 2 && singular(name, prefixok, r))
+      strnwidth(name.data(), static_cast<int>(name.size())) > 2 && singular(db, name, prefixok, r))
     return STEP_SINGULAR;
   *r = resolvedname();
   if (!prefixok)
     return STEP_NONE;
-  const prefixentry *prefix = findprefix(name);
+  const prefixentry *prefix = findprefix(db, name);
   if (!prefix)
     return STEP_NONE;
   *rest = name.substr(prefix->length);
   if (!rest->empty()) {
     std::string_view unused;
-    if (!resolvestep(*rest, false, r, &unused))
+    if (!resolvestep(db, *rest, false, r, &unused))
       return STEP_NONE;
     if (!r->singular.empty())
       r->singular.insert(0, prefix->name);
@@ -104,10 +104,11 @@ void appendproduct(std::string &out, const unitname *product, const char *before
 
 }  // namespace
 
-const char *lookupunit(std::string_view name, int prefixok, std::string &scratch) {
+const char *lookupunit(const database &db, std::string_view name, int prefixok,
+                       std::string &scratch) {
   resolvedname r;
   std::string_view rest;
-  switch (resolvestep(name, prefixok != 0, &r, &rest)) {
+  switch (resolvestep(db, name, prefixok != 0, &r, &rest)) {
     case STEP_NONE:
       return nullptr;
     case STEP_ENTRY:
@@ -124,11 +125,19 @@ const char *lookupunit(std::string_view name, int prefixok, std::string &scratch
   return scratch.c_str();
 }
 
-resolvedname resolvename(std::string_view name) {
+resolvedname resolvename(const database &db, std::string_view name) {
   resolvedname r;
   std::string_view rest;
-  resolvestep(name, true, &r, &rest);
+  resolvestep(db, name, true, &r, &rest);
   return r;
+}
+
+const char *lookupunit(std::string_view name, int prefixok, std::string &scratch) {
+  return lookupunit(currentdatabase(), name, prefixok, scratch);
+}
+
+resolvedname resolvename(std::string_view name) {
+  return resolvename(currentdatabase(), name);
 }
 
 std::string buildunitstr(const unitvalue *u, const char *format) {

@@ -7,11 +7,16 @@
 
 #include "algebra/unitvalue.h"
 
+struct database;
+
 // The text to parse in place of name: a unit's definition, a singular form
 // of the name, or a prefix's definition, a space and the rest of the name.
 // Null when name is no unit.  prefixok 0 forbids the prefix step.  The text
 // is either a table entry's definition (valid until that entry is redefined)
 // or held in scratch, which the caller owns.
+const char *lookupunit(const database &db, std::string_view name, int prefixok,
+                       std::string &scratch);
+// The same in the current database (algebra/tables.h).
 const char *lookupunit(std::string_view name, int prefixok, std::string &scratch);
 
 struct unitentry;
@@ -29,6 +34,8 @@ struct resolvedname {
 };
 
 // The entries behind name; found() is false when name is no unit.
+resolvedname resolvename(const database &db, std::string_view name);
+// The same in the current database.
 resolvedname resolvename(std::string_view name);
 
 // The text form of u: the factor in the given printf format, then the names.

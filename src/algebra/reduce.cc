@@ -20,8 +20,6 @@
 #include "expr/functions.h"
 #include "expr/grammar.h"
 
-const char *lastunknownname = nullptr;
-
 // Steps of one pass over one product before a definition counts as circular.
 static const int MAXPASSSTEPS = 1000;
 
@@ -30,21 +28,21 @@ static const int MAXPASSSTEPS = 1000;
 // would otherwise expand forever, a few steps per pass.
 static const int MAXEXPANDCYCLES = 1000;
 
-int skipnone(const char *) {
+int skipnone(const database &, const char *) {
   return 0;
 }
 
-int isdimlessname(const char *name) {
+int isdimlessname(const database &db, const char *name) {
   if (!name)
     return 0;
-  const unitentry *entry = findunit(name);
+  const unitentry *entry = findunit(db, name);
   return entry && !strcmp(entry->definition, "!dimensionless");
 }
 
-int isprimitivename(const char *name) {
+int isprimitivename(const database &db, const char *name) {
   if (!name)
     return 0;
-  const unitentry *entry = findunit(name);
+  const unitentry *entry = findunit(db, name);
   return entry && strchr(entry->definition, '!');
 }
 
@@ -57,58 +55,22 @@ namespace {
 // were.  Not used while function parameters are bound (a parameter may
 // stand for a name in the text) nor for a text that may hold '_', whose
 // value changes with every conversion.  Only the parse is remembered, never
-// the reduction, which multiplies the factors in its own order.
-//
-// A remembered value is kept compact (a unit value has 200 slots, a parse
-// uses a few), so that remembering every definition of a large database
-// costs little memory.
-struct keptvalue {
-  double factor;
-  std::vector<unitname> numerator;
-  std::vector<unitname> denominator;
-
-  explicit keptvalue(const unitvalue *u) : factor(u->factor) {
-    keep(numerator, u->numerator);
-    keep(denominator, u->denominator);
-  }
-  void restore(unitvalue *u) const {
-    u->factor = factor;
-    put(u->numerator, numerator);
-    put(u->denominator, denominator);
-  }
-
- private:
-  static void keep(std::vector<unitname> &kept, const unitname *product) {
-    for (int i = 0; product[i]; i++)
-      kept.push_back(product[i]);
-  }
-  static void put(unitname *product, const std::vector<unitname> &kept) {
-    size_t n = kept.size();
-    for (size_t i = 0; i < n; i++)
-      product[i] = kept[i];
-    product[n] = nullptr;
-  }
-};
-
-std::unordered_map<std::string, keptvalue> parsedtexts;
-// The definition texts of the tables never change and live as long as the
-// program (interned, or mapped from an image), so their parses are found by
-// address, one map for each reading of '-' and '*'.  Texts put together for
-// a prefix or a plural are found by content.
-std::unordered_map<const char *, keptvalue> parsedentries[4];
-unsigned long parsedgeneration = 0;
-
-int parsedefinition(unitvalue *out, const char *text, bool lasting, const lexersettings &lex) {
-  if (bindings.count || strchr(text, '_'))
-    return parseexpression(out, text, nullptr, nullptr, &lex);
-  if (parsedgeneration != tablegeneration(currentdatabase())) {
-    parsedtexts.clear();
-    for (auto &entries : parsedentries)
+// the reduction, which multiplies the factors in its own order.  The maps
+// are the context's: the tables' own texts never change and live as long as
+// the database, so their parses are found by address; texts put together
+// for a prefix or a plural are found by content.
+int parsedefinition(evalcontext &ctx, unitvalue *out, const char *text, bool lasting) {
+  const lexersettings &lex = ctx.lex;
+  if (ctx.bindings.count || strchr(text, '_'))
+    return parseexpression(ctx, out, text, nullptr, nullptr);
+  if (ctx.parsedgeneration != tablegeneration(ctx.db)) {
+    ctx.parsedtexts.clear();
+    for (auto &entries : ctx.parsedentries)
       entries.clear();
-    parsedgeneration = tablegeneration(currentdatabase());
+    ctx.parsedgeneration = tablegeneration(ctx.db);
   }
   std::unordered_map<const char *, keptvalue> &entries =
-      parsedentries[(lex.minus ? 2 : 0) + (lex.oldstar ? 1 : 0)];
+      ctx.parsedentries[(lex.minus ? 2 : 0) + (lex.oldstar ? 1 : 0)];
   std::string key;
   if (lasting) {
     auto found = entries.find(text);
@@ -120,19 +82,19 @@ int parsedefinition(unitvalue *out, const char *text, bool lasting, const lexers
     key = text;
     key += static_cast<char>('0' + lex.minus);
     key += static_cast<char>('0' + lex.oldstar);
-    auto found = parsedtexts.find(key);
-    if (found != parsedtexts.end()) {
+    auto found = ctx.parsedtexts.find(key);
+    if (found != ctx.parsedtexts.end()) {
       found->second.restore(out);
       return 0;
     }
   }
-  int err = parseexpression(out, text, nullptr, nullptr, &lex);
+  int err = parseexpression(ctx, out, text, nullptr, nullptr);
   // Defining an image's pending functions during the parse changes the tables.
-  if (!err && parsedgeneration == tablegeneration(currentdatabase())) {
+  if (!err && ctx.parsedgeneration == tablegeneration(ctx.db)) {
     if (lasting)
       entries.emplace(text, keptvalue(out));
     else
-      parsedtexts.emplace(std::move(key), keptvalue(out));
+      ctx.parsedtexts.emplace(std::move(key), keptvalue(out));
   }
   return err;
 }
@@ -146,7 +108,7 @@ int parsedefinition(unitvalue *out, const char *text, bool lasting, const lexers
 // factors that later cancel (the huge metre and second of Planck units)
 // would otherwise overflow on the way.  Scaling by powers of two changes
 // no digit of the result.
-static int reducepass(unitvalue *u, int which, const lexersettings &lex, int *scale) {
+static int reducepass(evalcontext &ctx, unitvalue *u, int which, int *scale) {
   unitname *product = which ? u->denominator : u->numerator;
   int result = REDUCE_UNCHANGED;
   int steps = 0;
@@ -155,10 +117,10 @@ static int reducepass(unitvalue *u, int which, const lexersettings &lex, int *sc
       if (++steps > MAXPASSSTEPS)
         return REDUCE_LOOPLIMIT;
       std::string scratch;  // nested reductions use their own
-      const char *found = lookupunit(product[i], 1, scratch);
+      const char *found = lookupunit(ctx.db, product[i], 1, scratch);
       if (!found) {
-        if (!lastunknownname)
-          lastunknownname = product[i];
+        if (!ctx.unknownname)
+          ctx.unknownname = product[i];
         return REDUCE_ERROR;
       }
       if (strchr(found, '!'))
@@ -167,7 +129,7 @@ static int reducepass(unitvalue *u, int which, const lexersettings &lex, int *sc
       unitvalue expansion;
       // lookupunit gives an entry's own definition, or a text it built in
       // scratch.
-      int err = parsedefinition(&expansion, found, found != scratch.c_str(), lex);
+      int err = parsedefinition(ctx, &expansion, found, found != scratch.c_str());
       if (err)
         return REDUCE_ERROR;
       if (which == 0) {
@@ -203,22 +165,22 @@ static double unscale(double fraction, int scale) {
   return factor;
 }
 
-int reduceproduct(unitvalue *u, int which, const lexersettings &lex) {
+int reduceproduct(evalcontext &ctx, unitvalue *u, int which) {
   int scale;
   u->factor = frexp(u->factor, &scale);
-  int result = reducepass(u, which, lex, &scale);
+  int result = reducepass(ctx, u, which, &scale);
   u->factor = unscale(u->factor, scale);
   return result;
 }
 
 // The cycles of expansion, with the factor scaled as in reducepass.
-static int expandscaled(unitvalue *u, const lexersettings &lex, int *scale) {
+static int expandscaled(evalcontext &ctx, unitvalue *u, int *scale) {
   for (int cycle = 0; cycle < MAXEXPANDCYCLES; cycle++) {
-    int result = reducepass(u, 0, lex, scale);
+    int result = reducepass(ctx, u, 0, scale);
     if (!(result & REDUCE_ERROR))
-      result |= reducepass(u, 1, lex, scale);
+      result |= reducepass(ctx, u, 1, scale);
     if (result & REDUCE_ERROR)
-      return lastunknownname ? ERR_UNKNOWNNAME : ERR_BADDEFINITION;
+      return ctx.unknownname ? ERR_UNKNOWNNAME : ERR_BADDEFINITION;
     if (result & REDUCE_LOOPLIMIT)
       return ERR_CIRCULAR;
     if (!(result & REDUCE_EXPANDED))
@@ -227,11 +189,11 @@ static int expandscaled(unitvalue *u, const lexersettings &lex, int *scale) {
   return ERR_CIRCULAR;
 }
 
-int expandunit(unitvalue *u, const lexersettings &lex) {
-  lastunknownname = nullptr;
+int expandunit(evalcontext &ctx, unitvalue *u) {
+  ctx.unknownname = nullptr;
   int scale;
   u->factor = frexp(u->factor, &scale);
-  int err = expandscaled(u, lex, &scale);
+  int err = expandscaled(ctx, u, &scale);
   u->factor = unscale(u->factor, scale);
   return err;
 }
@@ -261,28 +223,27 @@ void sortandcancel(unitvalue *u) {
   }
 }
 
-int normalizeunit(unitvalue *u, const lexersettings &lex) {
-  int err = expandunit(u, lex);
+int normalizeunit(evalcontext &ctx, unitvalue *u) {
+  int err = expandunit(ctx, u);
   if (err)
     return err;
   sortandcancel(u);
   return 0;
 }
 
-int conformable(const unitvalue *a, const unitvalue *b) {
-  return !productsdiffer(a->numerator, b->numerator, isdimlessname) &&
-         !productsdiffer(a->denominator, b->denominator, isdimlessname);
+int conformable(const database &db, const unitvalue *a, const unitvalue *b) {
+  return !productsdiffer(db, a->numerator, b->numerator, isdimlessname) &&
+         !productsdiffer(db, a->denominator, b->denominator, isdimlessname);
 }
 
 namespace {
 
-// The reduced form of every sum operand met in the current outermost parse,
+// The reduced form of every sum operand met in the current outermost parse
+// is kept in the context,
 // keyed by the operand as it was (factor, names, holes) and the lexer's
 // reading.  Reduction is a function of those and of the tables, which do
 // not change during a parse, so a remembered result is exactly what
 // reducing again would give.
-std::unordered_map<std::string, keptvalue> reducedoperands;
-
 std::string operandkey(const unitvalue *u, const lexersettings &lex) {
   std::string key;
   key += static_cast<char>('0' + lex.minus);
@@ -298,29 +259,29 @@ std::string operandkey(const unitvalue *u, const lexersettings &lex) {
   return key;
 }
 
-int reduceoperand(unitvalue *u, const lexersettings &lex) {
-  std::string key = operandkey(u, lex);
-  auto found = reducedoperands.find(key);
-  if (found != reducedoperands.end()) {
+int reduceoperand(evalcontext &ctx, unitvalue *u) {
+  std::string key = operandkey(u, ctx.lex);
+  auto found = ctx.reducedoperands.find(key);
+  if (found != ctx.reducedoperands.end()) {
     found->second.restore(u);
     return 0;
   }
-  int err = normalizeunit(u, lex);
+  int err = normalizeunit(ctx, u);
   if (!err)
-    reducedoperands.emplace(std::move(key), keptvalue(u));
+    ctx.reducedoperands.emplace(std::move(key), keptvalue(u));
   return err;
 }
 
 }  // namespace
 
-void forgetreductions() {
-  reducedoperands.clear();
+void forgetreductions(evalcontext &ctx) {
+  ctx.reducedoperands.clear();
 }
 
-int sumunits(unitvalue *u, unitvalue *v, const lexersettings &lex) {
-  int err = reduceoperand(u, lex);
+int sumunits(evalcontext &ctx, unitvalue *u, unitvalue *v) {
+  int err = reduceoperand(ctx, u);
   if (!err)
-    err = reduceoperand(v, lex);
+    err = reduceoperand(ctx, v);
   if (err)
     return err;
   if (productsdiffer(u->numerator, v->numerator, skipnone) ||
@@ -338,8 +299,8 @@ static bool onlynullnames(const unitname *product) {
   return true;
 }
 
-int unittonumber(unitvalue *u, const lexersettings &lex) {
-  int err = normalizeunit(u, lex);
+int unittonumber(evalcontext &ctx, unitvalue *u) {
+  int err = normalizeunit(ctx, u);
   if (err)
     return err;
   if (!onlynullnames(u->numerator) || !onlynullnames(u->denominator))
@@ -348,21 +309,21 @@ int unittonumber(unitvalue *u, const lexersettings &lex) {
   return 0;
 }
 
-static bool onlydimless(const unitname *product) {
+static bool onlydimless(const database &db, const unitname *product) {
   for (const unitname *slot = product; *slot; slot++)
-    if (*slot != NULLNAME && !isdimlessname(*slot))
+    if (*slot != NULLNAME && !isdimlessname(db, *slot))
       return false;
   return true;
 }
 
-int stripdimless(unitvalue *u) {
-  if (!onlydimless(u->numerator) || !onlydimless(u->denominator))
+int stripdimless(const database &db, unitvalue *u) {
+  if (!onlydimless(db, u->numerator) || !onlydimless(db, u->denominator))
     return 0;
   releaseunit(u);
   return 1;
 }
 
-int subunitroot(int n, const unitname *source, unitname *out) {
+int subunitroot(const database &db, int n, const unitname *source, unitname *out) {
   int o = 0;
   const unitname *slot = source;
   while (*slot == NULLNAME)
@@ -378,7 +339,7 @@ int subunitroot(int n, const unitname *source, unitname *out) {
     if (count % n == 0) {
       for (int k = 0; k < count / n; k++)
         out[o++] = name;
-    } else if (!isdimlessname(name)) {
+    } else if (!isdimlessname(db, name)) {
       out[o] = nullptr;
       return ERR_NOEXACTROOT;
     }
@@ -387,8 +348,8 @@ int subunitroot(int n, const unitname *source, unitname *out) {
   return 0;
 }
 
-int unitroot(unitvalue *u, int n, const lexersettings &lex) {
-  int err = normalizeunit(u, lex);
+int unitroot(evalcontext &ctx, unitvalue *u, int n) {
+  int err = normalizeunit(ctx, u);
   if (err)
     return err;
   if (u->factor < 0)
@@ -396,8 +357,8 @@ int unitroot(unitvalue *u, int n, const lexersettings &lex) {
   double factor = pow(u->factor, 1.0 / n);
   unitvalue root;
   resetunit(&root);
-  if (subunitroot(n, u->numerator, root.numerator) ||
-      subunitroot(n, u->denominator, root.denominator)) {
+  if (subunitroot(ctx.db, n, u->numerator, root.numerator) ||
+      subunitroot(ctx.db, n, u->denominator, root.denominator)) {
     releaseunit(&root);
     return ERR_NOEXACTROOT;
   }
@@ -423,12 +384,12 @@ static int powfactor(unitvalue *u, double e) {
   return 0;
 }
 
-int raiseunit(unitvalue *u, unitvalue *v, const lexersettings &lex) {
-  int err = unittonumber(v, lex);
+int raiseunit(evalcontext &ctx, unitvalue *u, unitvalue *v) {
+  int err = unittonumber(ctx, v);
   if (err)
     return err == ERR_NOTDIMLESS ? ERR_EXPONENTDIM : err;
   double e = v->factor;
-  err = unittonumber(u, lex);
+  err = unittonumber(ctx, u);
   if (!err)
     return powfactor(u, e);
   if (err != ERR_NOTDIMLESS)
@@ -457,7 +418,7 @@ int raiseunit(unitvalue *u, unitvalue *v, const lexersettings &lex) {
   double p = w * q + r;
   if (q < 100 && fabs(p / q - e) < DBL_EPSILON) {
     if (q != 1) {
-      err = unitroot(u, clamptoint(q), lex);
+      err = unitroot(ctx, u, clamptoint(q));
       if (err)
         return err == ERR_NOEXACTROOT ? ERR_BASENOEXACTROOT : err;
     }
@@ -476,7 +437,58 @@ int raiseunit(unitvalue *u, unitvalue *v, const lexersettings &lex) {
       invertvalue(u);
     return 0;
   }
-  if (stripdimless(u))
+  if (stripdimless(ctx.db, u))
     return powfactor(u, e);
   return ERR_NEEDRATIONAL;
+}
+
+// The current context, reading '-' and '*' as lex says while the call runs.
+template <class call>
+static int incurrent(const lexersettings &lex, call &&run) {
+  evalcontext &ctx = currentcontext();
+  lexersettings saved = ctx.lex;
+  ctx.lex = lex;
+  int result = run(ctx);
+  ctx.lex = saved;
+  return result;
+}
+
+int reduceproduct(unitvalue *u, int which, const lexersettings &lex) {
+  return incurrent(lex, [&](evalcontext &ctx) { return reduceproduct(ctx, u, which); });
+}
+
+int expandunit(unitvalue *u, const lexersettings &lex) {
+  return incurrent(lex, [&](evalcontext &ctx) { return expandunit(ctx, u); });
+}
+
+int normalizeunit(unitvalue *u, const lexersettings &lex) {
+  return incurrent(lex, [&](evalcontext &ctx) { return normalizeunit(ctx, u); });
+}
+
+int conformable(const unitvalue *a, const unitvalue *b) {
+  return conformable(currentdatabase(), a, b);
+}
+
+int sumunits(unitvalue *u, unitvalue *v, const lexersettings &lex) {
+  return incurrent(lex, [&](evalcontext &ctx) { return sumunits(ctx, u, v); });
+}
+
+int unittonumber(unitvalue *u, const lexersettings &lex) {
+  return incurrent(lex, [&](evalcontext &ctx) { return unittonumber(ctx, u); });
+}
+
+int stripdimless(unitvalue *u) {
+  return stripdimless(currentdatabase(), u);
+}
+
+int subunitroot(int n, const unitname *source, unitname *out) {
+  return subunitroot(currentdatabase(), n, source, out);
+}
+
+int unitroot(unitvalue *u, int n, const lexersettings &lex) {
+  return incurrent(lex, [&](evalcontext &ctx) { return unitroot(ctx, u, n); });
+}
+
+int raiseunit(unitvalue *u, unitvalue *v, const lexersettings &lex) {
+  return incurrent(lex, [&](evalcontext &ctx) { return raiseunit(ctx, u, v); });
 }

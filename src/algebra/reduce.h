@@ -2,21 +2,19 @@
 // plain numbers, roots and powers.
 #pragma once
 
+#include "algebra/context.h"
 #include "algebra/unitvalue.h"
 #include "core/settings.h"
 
-// Every operation that reduces parses definitions, and lex says how those
-// parses read '-' and '*': the current settings unless a caller (the
-// database check) asks for another reading.
-
-// The first name that the latest reduction could not resolve, or null.
-extern const char *lastunknownname;  // interned
+// Every operation that reduces parses definitions in ctx: its database,
+// and its lexer settings for how those parses read '-' and '*'.  A name
+// that cannot be resolved is kept in ctx.unknownname.
 
 // Skip tests: never; a unit defined exactly as "!dimensionless"; a unit whose
 // definition contains '!' (a name absent from the unit table is never skipped).
-int skipnone(const char *name);
-int isdimlessname(const char *name);
-int isprimitivename(const char *name);
+int skipnone(const database &db, const char *name);
+int isdimlessname(const database &db, const char *name);
+int isprimitivename(const database &db, const char *name);
 
 // Flags returned by reduceproduct.
 const int REDUCE_EXPANDED = 1;
@@ -25,14 +23,14 @@ const int REDUCE_ERROR = 4;
 const int REDUCE_LOOPLIMIT = 8;
 
 // One pass of expansion over the numerator (which 0) or denominator (1).
-int reduceproduct(unitvalue *u, int which, const lexersettings &lex = settings.lexer);
+int reduceproduct(evalcontext &ctx, unitvalue *u, int which);
 
 // Expands u until only primitive names remain.  0, ERR_BADDEFINITION,
 // ERR_CIRCULAR or ERR_UNKNOWNNAME.
-int expandunit(unitvalue *u, const lexersettings &lex = settings.lexer);
+int expandunit(evalcontext &ctx, unitvalue *u);
 
 // expandunit, then sorts both products and cancels names found in both.
-int normalizeunit(unitvalue *u, const lexersettings &lex = settings.lexer);
+int normalizeunit(evalcontext &ctx, unitvalue *u);
 
 // Sorts both products with strcmp and cancels names found in both; the
 // second half of normalizeunit.
@@ -40,30 +38,43 @@ void sortandcancel(unitvalue *u);
 
 // 1 when a and b (normalized) have the same primitive units, NULLNAME and
 // dimensionless primitives aside.
-int conformable(const unitvalue *a, const unitvalue *b);
+int conformable(const database &db, const unitvalue *a, const unitvalue *b);
 
 // Forgets the operands sumunits has reduced; the parser calls it when an
 // outermost parse begins, since the tables may have changed since.
-void forgetreductions();
+void forgetreductions(evalcontext &ctx);
 
 // u = u + v when they are conformable; v's names are released.  Each
 // distinct operand is reduced once per outermost parse, so that sums whose
 // operands are sums again (a unit defined as b + b, b as c + c, ...) take
 // linear time, not exponential.
-int sumunits(unitvalue *u, unitvalue *v, const lexersettings &lex = settings.lexer);
+int sumunits(evalcontext &ctx, unitvalue *u, unitvalue *v);
 
 // Normalizes u and succeeds only when it is a plain number.
-int unittonumber(unitvalue *u, const lexersettings &lex = settings.lexer);
+int unittonumber(evalcontext &ctx, unitvalue *u);
 
 // 1 (u emptied) when u holds only NULLNAME and dimensionless primitive
 // names, else 0 (u unchanged).
-int stripdimless(unitvalue *u);
+int stripdimless(const database &db, unitvalue *u);
 
 // The n-th root of the sorted product source, appended to out.
-int subunitroot(int n, const unitname *source, unitname *out);
+int subunitroot(const database &db, int n, const unitname *source, unitname *out);
 
 // u = the n-th root of u, n >= 2.
-int unitroot(unitvalue *u, int n, const lexersettings &lex = settings.lexer);
+int unitroot(evalcontext &ctx, unitvalue *u, int n);
 
 // u = u ^ v; v is left a plain number.
+int raiseunit(evalcontext &ctx, unitvalue *u, unitvalue *v);
+
+// The same on the current context (algebra/context.h), reading '-' and
+// '*' as lex says, for callers not handed a context.
+int reduceproduct(unitvalue *u, int which, const lexersettings &lex = settings.lexer);
+int expandunit(unitvalue *u, const lexersettings &lex = settings.lexer);
+int normalizeunit(unitvalue *u, const lexersettings &lex = settings.lexer);
+int conformable(const unitvalue *a, const unitvalue *b);
+int sumunits(unitvalue *u, unitvalue *v, const lexersettings &lex = settings.lexer);
+int unittonumber(unitvalue *u, const lexersettings &lex = settings.lexer);
+int stripdimless(unitvalue *u);
+int subunitroot(int n, const unitname *source, unitname *out);
+int unitroot(unitvalue *u, int n, const lexersettings &lex = settings.lexer);
 int raiseunit(unitvalue *u, unitvalue *v, const lexersettings &lex = settings.lexer);

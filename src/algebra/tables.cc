@@ -17,9 +17,13 @@ static database *current = nullptr;
 
 // The program's own database is never freed: it lasts until the process
 // ends, whatever runs at exit.
-database &currentdatabase() {
+database &owndatabase() {
   static database *own = new database;
-  return current ? *current : *own;
+  return *own;
+}
+
+database &currentdatabase() {
+  return current ? *current : owndatabase();
 }
 
 void usedatabase(database *db) {

@@ -162,6 +162,8 @@ void appendunitlist(database &db, unitlistentry *entry);
 // program's own, unless usedatabase chose another.  Process-wide: the
 // library switches it under its one lock.
 database &currentdatabase();
+// The program's own database, whichever is current.
+database &owndatabase();
 // Makes db the current database (null: the program's own again).
 void usedatabase(database *db);
 

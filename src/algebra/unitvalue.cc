@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "algebra/tables.h"
+
 const char *const errormessages[] = {
     "Successful completion",
     "Parse error",
@@ -151,6 +153,10 @@ int expunit(unitvalue *u, int n) {
 }
 
 int productsdiffer(const unitname *a, const unitname *b, skiptest skip) {
+  return productsdiffer(currentdatabase(), a, b, skip);
+}
+
+int productsdiffer(const database &db, const unitname *a, const unitname *b, skiptest skip) {
   int i = 0;
   int j = 0;
   for (;;) {
@@ -158,8 +164,8 @@ int productsdiffer(const unitname *a, const unitname *b, skiptest skip) {
     const char *y = b[j];
     if (!x && !y)
       return 0;
-    bool skipx = x && (x == NULLNAME || skip(x));
-    bool skipy = y && (y == NULLNAME || skip(y));
+    bool skipx = x && (x == NULLNAME || skip(db, x));
+    bool skipy = y && (y == NULLNAME || skip(db, y));
     if (!x) {
       if (!skipy)
         return 1;

@@ -89,11 +89,15 @@ void invertvalue(unitvalue *u);
 // u = u ^ n for n >= 0 by repeated multiplication.  0 or ERR_PRODUCTFULL.
 int expunit(unitvalue *u, int n);
 
-// A skip test tells which names productsdiffer ignores.
-typedef int (*skiptest)(const char *name);
+struct database;
+
+// A skip test tells which names productsdiffer ignores, by what db holds.
+typedef int (*skiptest)(const database &db, const char *name);
 
 // 0 when the sorted products a and b are equal apart from NULLNAME and the
 // names that skip accepts, 1 otherwise.
+int productsdiffer(const database &db, const unitname *a, const unitname *b, skiptest skip);
+// The same over the current database (algebra/tables.h).
 int productsdiffer(const unitname *a, const unitname *b, skiptest skip);
 
 // The number of slots before the terminator.

@@ -162,7 +162,7 @@ TEST_F(algebra, reductionerrors) {
     heldvalue v(c.text);
     EXPECT_EQ(c.code, normalizeunit(&v.u));
     if (c.unknown) {
-      EXPECT_STREQ(c.unknown, lastunknownname);
+      EXPECT_STREQ(c.unknown, currentcontext().unknownname);
     }
   }
 }

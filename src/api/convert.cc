@@ -72,10 +72,10 @@ void unitlistconversion(resultstore *r, outputsink &out, std::string &have, unit
   r->kind = QUORVEX_KIND_UNIT_LIST;
   outputsink screen = out.screenonly();
   if (validateunitlist(screen, &want[0], -1)) {
-    r->status = lastunknownname ? QUORVEX_UNKNOWN_UNIT : QUORVEX_EVALUATION_ERROR;
+    r->status = currentcontext().unknownname ? QUORVEX_UNKNOWN_UNIT : QUORVEX_EVALUATION_ERROR;
     r->error_in_want = 1;
-    if (lastunknownname) {
-      r->unknowntext = lastunknownname;
+    if (currentcontext().unknownname) {
+      r->unknowntext = currentcontext().unknownname;
       r->messagetext = errormessages[ERR_UNKNOWNNAME];
     } else {
       r->messagetext = "invalid unit list";
@@ -127,7 +127,7 @@ void unitconversion(resultstore *r, outputsink &out, const std::string &have,
 void convert(const char *havearg, const char *wantarg, resultstore *r) {
   capture shown;
   outputsink out = shown.sink();
-  lexernotes = out.screen;
+  currentcontext().notes = out.screen;
   std::string have;
   std::string want;
   if (!preparetext(havearg, &have) || !preparetext(wantarg, &want)) {
@@ -197,8 +197,8 @@ void convert(const char *havearg, const char *wantarg, resultstore *r) {
   }
   // As at the prompts, a value that reached a display becomes "_".
   if (displayed) {
-    copyunitvalue(&lastresult, &haveunit);
-    lastresultset = 1;
+    copyunitvalue(&currentcontext().last, &haveunit);
+    currentcontext().lastset = 1;
   }
   releaseunit(&wantunit);
   releaseunit(&haveunit);

@@ -92,10 +92,10 @@ void describefailure(resultstore *r, const char *text, bool inwant) {
   unitvalue u;
   const char *message = nullptr;
   int position = -1;
-  FILE *notes = lexernotes;
-  lexernotes = capture::discard();  // the display has noted what the lexer skips
+  FILE *notes = currentcontext().notes;
+  currentcontext().notes = capture::discard();  // the display has noted what the lexer skips
   int err = parseexpression(&u, text, &message, &position);
-  lexernotes = notes;
+  currentcontext().notes = notes;
   if (err) {
     r->error_offset = position < 0 ? 0 : position;
   } else {
@@ -105,9 +105,9 @@ void describefailure(resultstore *r, const char *text, bool inwant) {
   releaseunit(&u);
   r->status = statusof(err);
   r->messagetext = message ? message : errormessages[err];
-  if (err == ERR_UNKNOWNNAME && lastunknownname) {
-    r->unknowntext = lastunknownname;
-    r->suggestiontexts = suggestnames(lastunknownname, 3);
+  if (err == ERR_UNKNOWNNAME && currentcontext().unknownname) {
+    r->unknowntext = currentcontext().unknownname;
+    r->suggestiontexts = suggestnames(currentcontext().unknownname, 3);
   }
 }
 

@@ -58,8 +58,8 @@ enginescope::enginescope(quorvex_session *s) : hold(enginemutex), session(s), pr
     progname = "quorvex";
   logfile = nullptr;
   interactive = 0;
-  lexernotes = capture::discard();  // a call that displays points it at its capture
-  lastunknownname = nullptr;
+  currentcontext().notes = capture::discard();  // a call that displays points it at its capture
+  currentcontext().unknownname = nullptr;
   if (!s)
     return;
   settings.lexer = s->lexer;
@@ -72,8 +72,8 @@ enginescope::enginescope(quorvex_session *s) : hold(enginemutex), session(s), pr
   savedtype = s->savedtype;
   // Compact output drops the prefix of definitions, as -c does at start-up.
   definitionprefix = s->display.verbose == 0 ? "" : DEFINITIONPREFIX;
-  copyunitvalue(&lastresult, &s->last);
-  lastresultset = s->lastset;
+  copyunitvalue(&currentcontext().last, &s->last);
+  currentcontext().lastset = s->lastset;
 }
 
 enginescope::~enginescope() {
@@ -81,10 +81,10 @@ enginescope::~enginescope() {
     session->lexer = settings.lexer;
     session->display = settings.display;
     keepformat(session);
-    copyunitvalue(&session->last, &lastresult);
-    session->lastset = lastresultset;
+    copyunitvalue(&session->last, &currentcontext().last);
+    session->lastset = currentcontext().lastset;
   }
-  lexernotes = nullptr;
+  currentcontext().notes = nullptr;
   readermessages = nullptr;
   readerenvironment = nullptr;
   if (previous)

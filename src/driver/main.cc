@@ -68,8 +68,8 @@ void tell(const outputsink &out, const std::vector<std::string> &lines) {
 // suggest), then the hints that say what to type (when explain).
 void tellfailure(const outputsink &out, const char *text, const char *wanttext, bool suggest,
                  bool explain) {
-  if (suggest && lastunknownname) {
-    std::vector<std::string> names = namesuggestions(text, lastunknownname, 3);
+  if (suggest && currentcontext().unknownname) {
+    std::vector<std::string> names = namesuggestions(text, currentcontext().unknownname, 3);
     if (!names.empty()) {
       std::string line = "Did you mean";
       for (size_t i = 0; i < names.size(); i++)
@@ -85,7 +85,7 @@ void tellfailure(const outputsink &out, const char *text, const char *wanttext, 
 // The unknown name is forgotten first, so that a suggestion belongs to the
 // line that caused it.
 int evaluatetyped(unitvalue *u, const char *text, int col) {
-  lastunknownname = nullptr;
+  currentcontext().unknownname = nullptr;
   int failed = evaluateinput(u, text, col);
   if (failed && terminalinput)
     tellfailure(standardsink().screenonly(), text, nullptr, true, terminaloutput);
@@ -208,8 +208,8 @@ funcentry *namedfunction(char *text, int *inverse) {
   bool people = terminalinput && terminaloutput;
   typedline have;
   typedline want;
-  resetunit(&lastresult);
-  lastresultset = 0;
+  resetunit(&currentcontext().last);
+  currentcontext().lastset = 0;
   resetunit(&haveunit);
   resetunit(&wantunit);
   for (;;) {
@@ -274,7 +274,7 @@ funcentry *namedfunction(char *text, int *inverse) {
       wantfn = findfunction(want.text);
       if (wantfn)
         break;
-      lastunknownname = nullptr;
+      currentcontext().unknownname = nullptr;
       int col = prompts.wantwidth + want.leading;
       int err = settings.display.unitlists && strchr(want.text, ';')
                     ? validateunitlist(want.text, col)
@@ -309,9 +309,9 @@ funcentry *namedfunction(char *text, int *inverse) {
       releaseunit(&wantunit);
     }
     noterates(out, money);
-    releaseunit(&lastresult);
-    copyunitvalue(&lastresult, &haveunit);
-    lastresultset = 1;
+    releaseunit(&currentcontext().last);
+    copyunitvalue(&currentcontext().last, &haveunit);
+    currentcontext().lastset = 1;
     releaseunit(&haveunit);
   }
 }
@@ -374,7 +374,7 @@ void prepareargument(char *text) {
     exit(convertbyfunction(out, havetext, &haveunit, fn) ? 1 : 0);
   }
   bool list = settings.display.unitlists && strchr(wanttext, ';');
-  lastunknownname = nullptr;
+  currentcontext().unknownname = nullptr;
   if (list ? validateunitlist(wanttext, -1) : evaluateinput(&wantunit, wanttext, -1)) {
     if (people && !list)
       tellfailure(aside, wanttext, nullptr, true, true);

@@ -120,35 +120,34 @@ const builtinfunc *findbuiltin(const char *name) {
   return nullptr;
 }
 
-parambindings bindings = {0, nullptr, nullptr};
-
-const unitvalue *findparameter(const char *name) {
+const unitvalue *findparameter(const evalcontext &ctx, const char *name) {
+  const parambindings &bindings = ctx.bindings;
   for (int i = 0; i < bindings.count; i++)
     if (!strcmp(bindings.names[i], name))
       return bindings.values[i];
   return nullptr;
 }
 
-int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex) {
+int funcunit(evalcontext &ctx, unitvalue *u, const builtinfunc *fn) {
   int err;
   if (fn->kind == BUILTIN_ANGLEIN) {
-    err = unittonumber(u, lex);
+    err = unittonumber(ctx, u);
     if (err == ERR_NOTDIMLESS) {
       // Divide by radian, so that an angle in any unit becomes a number.
       unitvalue radian;
       resetunit(&radian);
-      radian.numerator[0] = intern("radian");
+      radian.numerator[0] = internname(ctx, "radian");
       radian.numerator[1] = nullptr;
       err = divideunits(u, &radian);
       releaseunit(&radian);
       if (!err)
-        err = unittonumber(u, lex);
+        err = unittonumber(ctx, u);
     }
     if (err)
       return err;
   } else if (fn->kind == BUILTIN_PLAIN || fn->kind == BUILTIN_ANGLEOUT ||
              fn->kind == BUILTIN_INTEGER) {
-    if ((err = unittonumber(u, lex)) != 0)
+    if ((err = unittonumber(ctx, u)) != 0)
       return err;
     if (fn->kind == BUILTIN_INTEGER && (u->factor < 0 || u->factor != floor(u->factor)))
       return ERR_OUTSIDEDOMAIN;
@@ -160,7 +159,7 @@ int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex) {
   if (errno)
     return ERR_MATHERROR;
   if (fn->kind == BUILTIN_ANGLEOUT) {
-    u->numerator[0] = intern("radian");
+    u->numerator[0] = internname(ctx, "radian");
     u->numerator[1] = nullptr;
   }
   return 0;
@@ -200,12 +199,12 @@ static int interpolate(const tablepoint *points, int n, bool inverse, double v,
   return ERR_OUTSIDEDOMAIN;
 }
 
-static int evaluatetable(int n, unitvalue **args, funcentry *fn, int inverse,
-                         const lexersettings &lex) {
+static int evaluatetable(evalcontext &ctx, int n, unitvalue **args, funcentry *fn,
+                         int inverse) {
   if (n > 1)
     return ERR_EXTRAARGUMENTS;
   unitvalue units;
-  if (parseexpression(&units, fn->tableunits, nullptr, nullptr, &lex))
+  if (parseexpression(ctx, &units, fn->tableunits, nullptr, nullptr))
     return ERR_FUNCDEFUNITS;
   unitvalue *arg = args[0];
   int err;
@@ -214,7 +213,7 @@ static int evaluatetable(int n, unitvalue **args, funcentry *fn, int inverse,
     releaseunit(&units);
     if (err)
       return err;
-    err = unittonumber(arg, lex);
+    err = unittonumber(ctx, arg);
     if (err)
       return err == ERR_NOTDIMLESS ? ERR_ARGDIMENSION : err;
     double answer;
@@ -223,7 +222,7 @@ static int evaluatetable(int n, unitvalue **args, funcentry *fn, int inverse,
     arg->factor = answer;
     return 0;
   }
-  if ((err = unittonumber(arg, lex)) != 0) {
+  if ((err = unittonumber(ctx, arg)) != 0) {
     releaseunit(&units);
     return err;
   }
@@ -244,10 +243,10 @@ static bool outside(const interval &range, double c) {
          (c == range.min && range.minopen);
 }
 
-int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
-                     int allerrors, const lexersettings &lex) {
+int evaluatefunction(evalcontext &ctx, int n, unitvalue **args, funcentry *fn, int inverse,
+                     int allerrors) {
   if (fn->istable())
-    return evaluatetable(n, args, fn, inverse, lex);
+    return evaluatetable(ctx, n, args, fn, inverse);
   if (inverse && !fn->inverse.definition)
     return ERR_INVERSEMISSING;
   const functype &type = inverse ? fn->inverse : fn->forward;
@@ -257,20 +256,20 @@ int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
     return ERR_EXTRAARGUMENTS;
   int err;
   for (int i = 0; i < n; i++)
-    if ((err = normalizeunit(args[i], lex)) != 0)
+    if ((err = normalizeunit(ctx, args[i])) != 0)
       return err;
   for (int i = 0; i < n; i++) {
     double c = args[i]->factor;
     if (!type.units.empty() && type.units[i]) {
       unitvalue units;
-      if (parseexpression(&units, type.units[i], nullptr, nullptr, &lex))
+      if (parseexpression(ctx, &units, type.units[i], nullptr, nullptr))
         return ERR_FUNCDEFUNITS;
-      if (normalizeunit(&units, lex)) {
+      if (normalizeunit(ctx, &units)) {
         releaseunit(&units);
         return ERR_FUNCDEFUNITS;
       }
-      bool differ = productsdiffer(args[i]->numerator, units.numerator, skipnone) ||
-                    productsdiffer(args[i]->denominator, units.denominator, skipnone);
+      bool differ = productsdiffer(ctx.db, args[i]->numerator, units.numerator, skipnone) ||
+                    productsdiffer(ctx.db, args[i]->denominator, units.denominator, skipnone);
       c = args[i]->factor / units.factor;
       releaseunit(&units);
       if (differ)
@@ -279,11 +278,11 @@ int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
     if (outside(type.domains[i], c))
       return ERR_OUTSIDEDOMAIN;
   }
-  parambindings saved = bindings;
-  bindings = parambindings{n, type.params.data(), args};
+  parambindings saved = ctx.bindings;
+  ctx.bindings = parambindings{n, type.params.data(), args};
   unitvalue result;
-  err = parseexpression(&result, type.definition, nullptr, nullptr, &lex);
-  bindings = saved;
+  err = parseexpression(ctx, &result, type.definition, nullptr, nullptr);
+  ctx.bindings = saved;
   if (err) {
     if (allerrors)
       return err;
@@ -295,4 +294,23 @@ int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
   releaseunit(args[0]);
   *args[0] = result;
   return 0;
+}
+
+int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex) {
+  evalcontext &ctx = currentcontext();
+  lexersettings saved = ctx.lex;
+  ctx.lex = lex;
+  int err = funcunit(ctx, u, fn);
+  ctx.lex = saved;
+  return err;
+}
+
+int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse, int allerrors,
+                     const lexersettings &lex) {
+  evalcontext &ctx = currentcontext();
+  lexersettings saved = ctx.lex;
+  ctx.lex = lex;
+  int err = evaluatefunction(ctx, n, args, fn, inverse, allerrors);
+  ctx.lex = saved;
+  return err;
 }

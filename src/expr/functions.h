@@ -1,7 +1,8 @@
 // functions.h: the built-in functions, evaluation of defined functions and
-// tables, and the parameter bindings the lexer consults.
+// tables, and the parameter bindings (algebra/context.h) the lexer consults.
 #pragma once
 
+#include "algebra/context.h"
 #include "algebra/unitvalue.h"
 #include "core/settings.h"
 
@@ -25,20 +26,18 @@ struct builtinfunc {
 const builtinfunc *findbuiltin(const char *name);
 
 // Applies a built-in function to u in place.
-int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex = settings.lexer);
+int funcunit(evalcontext &ctx, unitvalue *u, const builtinfunc *fn);
 
 // Evaluates a defined function or table on n arguments, forward (inverse 0)
 // or inverse (1); the result replaces args[0].
+int evaluatefunction(evalcontext &ctx, int n, unitvalue **args, funcentry *fn, int inverse,
+                     int allerrors);
+
+// The same in the current context (algebra/context.h), reading '-' and '*'
+// as lex says.
+int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex = settings.lexer);
 int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
                      int allerrors, const lexersettings &lex = settings.lexer);
 
-// The parameters of the function being evaluated; empty outside evaluation.
-struct parambindings {
-  int count;
-  const char *const *names;
-  unitvalue *const *values;
-};
-extern parambindings bindings;
-
 // The bound value of a parameter name, or null.
-const unitvalue *findparameter(const char *name);
+const unitvalue *findparameter(const evalcontext &ctx, const char *name);

@@ -139,7 +139,7 @@ int runparser(parsestate *state) {
     int length = rulelength[rule];
     stackentry *rhs = &stack.entries[stack.top - length + 1];
     tokenvalue result{};
-    int err = ruleaction[rule](rhs, &result, *state->lex);
+    int err = ruleaction[rule](rhs, &result, *state->ctx);
     for (int i = 0; i < length; i++)
       rhs[i].held = HOLD_NOTHING;  // the action owns them now
     stack.top -= length;
@@ -164,20 +164,18 @@ int runparser(parsestate *state) {
 
 }  // namespace
 
-// How many parses are running, nested ones included.
-static int parsedepth = 0;
-
-int parseexpression(unitvalue *out, const char *text, const char **errmsg,
-                    int *errpos, const lexersettings *lex) {
-  if (parsedepth == 0)
-    forgetreductions();
+int parseexpression(evalcontext &ctx, unitvalue *out, const char *text, const char **errmsg,
+                    int *errpos) {
+  if (ctx.parsedepth == 0)
+    forgetreductions(ctx);
   struct depthguard {
-    depthguard() { parsedepth++; }
-    ~depthguard() { parsedepth--; }
-  } guard;
+    int &depth;
+    explicit depthguard(int &d) : depth(d) { depth++; }
+    ~depthguard() { depth--; }
+  } guard(ctx.parsedepth);
   int startvalues = livevalues;
   resetunit(out);
-  parsestate state{text, lex ? lex : &settings.lexer, 0, nullptr, ERR_SYNTAX};
+  parsestate state{text, &ctx, 0, nullptr, ERR_SYNTAX};
   errno = 0;
   int err = runparser(&state);
   if (!err && errno) {
@@ -204,4 +202,15 @@ int parseexpression(unitvalue *out, const char *text, const char **errmsg,
     fprintf(stderr, "%s: Parser leaked memory without error: %d in %d out\n", SHORTNAME,
             startvalues, livevalues);
   return 0;
+}
+
+int parseexpression(unitvalue *out, const char *text, const char **errmsg, int *errpos,
+                    const lexersettings *lex) {
+  evalcontext &ctx = currentcontext();
+  lexersettings saved = ctx.lex;
+  if (lex)
+    ctx.lex = *lex;
+  int err = parseexpression(ctx, out, text, errmsg, errpos);
+  ctx.lex = saved;
+  return err;
 }

@@ -2,6 +2,7 @@
 // text into a unit value, and the parser-held values it counts.
 #pragma once
 
+#include "algebra/context.h"
 #include "algebra/unitvalue.h"
 #include "core/settings.h"
 
@@ -15,7 +16,7 @@ const int MAXARGUMENTS = 20;
 // The state of one parse.
 struct parsestate {
   const char *text;
-  const lexersettings *lex;  // how '-' and '*' read
+  evalcontext *ctx;    // the database, how '-' and '*' read, '_'
   int position;        // next byte for the lexer; -1 once the end was reported
   unitvalue *result;
   int errcode;
@@ -27,10 +28,14 @@ struct arglist {
   unitvalue *values[MAXARGUMENTS];
 };
 
-// Parses text into out (made the unit 1 first).  On failure *errmsg gets the
-// message and *errpos the byte offset just after the last token read.
-// lex says how '-' and '*' read, in this parse and in the definitions its
-// reductions parse; null means the current settings.
+// Parses text into out (made the unit 1 first) in ctx.  On failure *errmsg
+// gets the message and *errpos the byte offset just after the last token
+// read.  ctx.lex says how '-' and '*' read, in this parse and in the
+// definitions its reductions parse.
+int parseexpression(evalcontext &ctx, unitvalue *out, const char *text, const char **errmsg,
+                    int *errpos);
+// The same in the current context (algebra/context.h), reading '-' and '*'
+// as lex says; null means the current settings.
 int parseexpression(unitvalue *out, const char *text, const char **errmsg,
                     int *errpos, const lexersettings *lex = nullptr);
 

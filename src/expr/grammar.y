@@ -14,8 +14,8 @@
 //     the generated actions provides the headers it needs.
 //
 // In an action, $$ is the rule's value and $1, $2... the values of its
-// right side, typed by %token and %type as fields of tokenvalue; lex is
-// the lexersettings of the parse.  An action owns every held value of its
+// right side, typed by %token and %type as fields of tokenvalue; ctx is
+// the evaluation context of the parse.  An action owns every held value of its
 // right side: on success it leaves the result in $$, and FAIL(code) ends
 // the parse with that code after the action has released them all.
 // SYNTAXERROR() ends it with the code set so far.  The value of the start
@@ -43,8 +43,8 @@ static int single(arglist *list, int code, unitvalue **arg) {
 }
 
 // The logarithm to a base of a value that must be a plain number.
-static int logarithm(unitvalue *arg, double base, const lexersettings &lex) {
-  if (int err = unittonumber(arg, lex))
+static int logarithm(evalcontext &ctx, unitvalue *arg, double base) {
+  if (int err = unittonumber(ctx, arg))
     return err;
   errno = 0;
   if (base == 2)
@@ -58,9 +58,9 @@ static int logarithm(unitvalue *arg, double base, const lexersettings &lex) {
 
 // A defined function (or its inverse) on the values of a list; the result
 // takes the place of the first.
-static int callfunction(arglist *list, funcentry *fn, int inverse, unitvalue **out,
-                        const lexersettings &lex) {
-  int err = evaluatefunction(list->count, list->values, fn, inverse, 0, lex);
+static int callfunction(evalcontext &ctx, arglist *list, funcentry *fn, int inverse,
+                        unitvalue **out) {
+  int err = evaluatefunction(ctx, list->count, list->values, fn, inverse, 0);
   unitvalue *result = list->values[0];
   for (int i = 1; i < list->count; i++)
     releasenewunit(list->values[i]);
@@ -139,13 +139,13 @@ expr:
   | NEGATEPROD = TOK_PRODMINUS term %prec UNARY { $2->factor *= -1; $$ = $2; }
   | NEGATE = TOK_MINUS term %prec UNARY { $2->factor *= -1; $$ = $2; }
   | ADD = expr TOK_PLUS expr {
-      if (int err = settle(sumunits($1, $3, lex), $1, $3))
+      if (int err = settle(sumunits(ctx, $1, $3), $1, $3))
         FAIL(err);
       $$ = $1;
     }
   | SUBTRACT = expr TOK_MINUS expr {
       $3->factor *= -1;
-      if (int err = settle(sumunits($1, $3, lex), $1, $3))
+      if (int err = settle(sumunits(ctx, $1, $3), $1, $3))
         FAIL(err);
       $$ = $1;
     }
@@ -202,7 +202,7 @@ term:
     }
   | TERMUNIT = TOK_UNIT { $$ = $1; }
   | POWER = term TOK_POWER term {
-      if (int err = settle(raiseunit($1, $3, lex), $1, $3))
+      if (int err = settle(raiseunit(ctx, $1, $3), $1, $3))
         FAIL(err);
       $$ = $1;
     }
@@ -226,7 +226,7 @@ term:
       unitvalue *arg;
       if (int err = single($2, ERR_EXTRAARGUMENTS, &arg))
         FAIL(err);
-      if (int err = unitroot(arg, 2, lex)) {
+      if (int err = unitroot(ctx, arg, 2)) {
         releasenewunit(arg);
         FAIL(err);
       }
@@ -236,7 +236,7 @@ term:
       unitvalue *arg;
       if (int err = single($2, ERR_EXTRAARGUMENTS, &arg))
         FAIL(err);
-      if (int err = unitroot(arg, 3, lex)) {
+      if (int err = unitroot(ctx, arg, 3)) {
         releasenewunit(arg);
         FAIL(err);
       }
@@ -246,7 +246,7 @@ term:
       unitvalue *arg;
       if (int err = single($2, ERR_EXTRAARGUMENTS, &arg))
         FAIL(err);
-      if (int err = funcunit(arg, $1, lex)) {
+      if (int err = funcunit(ctx, arg, $1)) {
         releasenewunit(arg);
         FAIL(err);
       }
@@ -256,7 +256,7 @@ term:
       unitvalue *arg;
       if (int err = single($2, ERR_EXTRAARGUMENTS, &arg))
         FAIL(err);
-      if (int err = logarithm(arg, $1, lex)) {
+      if (int err = logarithm(ctx, arg, $1)) {
         releasenewunit(arg);
         FAIL(err);
       }
@@ -264,25 +264,25 @@ term:
     }
   | FUNCTION = TOK_FUNCTION parenlist {
       unitvalue *result;
-      if (int err = callfunction($2, $1, 0, &result, lex))
+      if (int err = callfunction(ctx, $2, $1, 0, &result))
         FAIL(err);
       $$ = result;
     }
   | INVERSEFUNCTION = TOK_INVERSE TOK_FUNCTION parenlist {
       unitvalue *result;
-      if (int err = callfunction($3, $2, 1, &result, lex))
+      if (int err = callfunction(ctx, $3, $2, 1, &result))
         FAIL(err);
       $$ = result;
     }
   | POWERNEGPROD = term TOK_POWER TOK_PRODMINUS term %prec TOK_POWER {
       $4->factor *= -1;
-      if (int err = settle(raiseunit($1, $4, lex), $1, $4))
+      if (int err = settle(raiseunit(ctx, $1, $4), $1, $4))
         FAIL(err);
       $$ = $1;
     }
   | POWERNEG = term TOK_POWER TOK_MINUS term %prec TOK_POWER {
       $4->factor *= -1;
-      if (int err = settle(raiseunit($1, $4, lex), $1, $4))
+      if (int err = settle(raiseunit(ctx, $1, $4), $1, $4))
         FAIL(err);
       $$ = $1;
     }

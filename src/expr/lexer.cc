@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "algebra/context.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "common/intern.h"
@@ -16,9 +17,6 @@
 #include "env/textwidth.h"
 #include "expr/functions.h"
 
-unitvalue lastresult;
-int lastresultset = 0;
-FILE *lexernotes = nullptr;
 
 static const char *const NUMBERSTART = ".0123456789";
 static const char *const DELIMITERS = ",~;+-*/|\t\n^ ()";
@@ -141,11 +139,11 @@ int yylex(parsestate *state, tokenvalue *value) {
   }
   if (c == '-') {
     state->position++;
-    return state->lex->minus ? TOK_MINUS : TOK_PRODMINUS;
+    return state->ctx->lex.minus ? TOK_MINUS : TOK_PRODMINUS;
   }
   if (c == '*') {
     state->position++;
-    return state->lex->oldstar ? TOK_STARHIGH : TOK_STAR;
+    return state->ctx->lex.oldstar ? TOK_STARHIGH : TOK_STAR;
   }
   // The other one-character operators, in the order they are looked up.
   static const char operators[] = "/|+(),^~";
@@ -203,19 +201,19 @@ int yylex(parsestate *state, tokenvalue *value) {
   size_t superlen;
   len = cutsuperscript(text + pos, len, &superlen, &power);
   if (len == 0) {
-    fprintf(lexernotes ? lexernotes : stdout, "skipping invalid: '%c'\n", c);
+    fprintf(state->ctx->notes ? state->ctx->notes : stdout, "skipping invalid: '%c'\n", c);
     state->position++;
     return TOK_END;
   }
 
   if (c == '_' && (len == 1 || (len == 2 && isdigit29(text[pos + 1])))) {
     state->position++;
-    if (!lastresultset)
+    if (!state->ctx->lastset)
       return TOK_NOPREVIOUS;
     unitvalue *u = getnewunit();
     if (!u)
       return TOK_MEMERROR;
-    copyunitvalue(u, &lastresult);
+    copyunitvalue(u, &state->ctx->last);
     if (len == 2) {
       state->position++;
       if (expunit(u, text[pos + 1] - '0')) {
@@ -256,7 +254,7 @@ int yylex(parsestate *state, tokenvalue *value) {
     token = TOK_BUILTIN;
   } else if (logbase(name.c_str(), &value->base)) {
     token = TOK_LOG;
-  } else if (const unitvalue *bound = findparameter(name.c_str())) {
+  } else if (const unitvalue *bound = findparameter(*state->ctx, name.c_str())) {
     unitvalue *u = getnewunit();
     if (u) {
       copyunitvalue(u, bound);
@@ -269,7 +267,7 @@ int yylex(parsestate *state, tokenvalue *value) {
     } else {
       token = TOK_MEMERROR;
     }
-  } else if (funcentry *fn = findfunction(name)) {
+  } else if (funcentry *fn = findfunction(state->ctx->db, name)) {
     value->function = fn;
     token = TOK_FUNCTION;
   }
@@ -280,7 +278,7 @@ int yylex(parsestate *state, tokenvalue *value) {
     if (!exponent) {
       token = TOK_DIGITSUFFIX;
     } else if (unitvalue *u = getnewunit()) {
-      const char *unit = intern(name.c_str());  // digitsuffix may have cut the name
+      const char *unit = internname(*state->ctx, name.c_str());  // digitsuffix may have cut the name
       for (int i = 0; i < exponent; i++)
         u->numerator[i] = unit;
       u->numerator[exponent] = nullptr;

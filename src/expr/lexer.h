@@ -54,14 +54,6 @@ union tokenvalue {
   arglist *args;                // argument lists inside the parser
 };
 
-// What '_' denotes, and whether it is set yet: the driver keeps it current.
-extern unitvalue lastresult;
-extern int lastresultset;
-
-// Where the lexer notes a character it skips: standard output when null.
-// Process-wide, like "_": the library points it at what it captures.
-extern FILE *lexernotes;
-
 // The next token of state->text; its value goes to *value.
 int yylex(parsestate *state, tokenvalue *value);
 

@@ -20,7 +20,7 @@ namespace {
 // (so "m3" gives "unit:m,m,m").
 std::vector<std::string> tokens(const char *text) {
   std::vector<std::string> out;
-  parsestate state{text, &settings.lexer, 0, nullptr, ERR_SYNTAX};
+  parsestate state{text, &currentcontext(), 0, nullptr, ERR_SYNTAX};
   for (;;) {
     tokenvalue value;
     int token = yylex(&state, &value);
@@ -81,7 +81,7 @@ class lexer : public testing::Test {
   static void SetUpTestSuite() { loadtestunits("algebra.units"); }
   void SetUp() override {
     resettestsettings();
-    lastresultset = 0;
+    currentcontext().lastset = 0;
   }
 };
 
@@ -127,16 +127,16 @@ TEST_F(lexer, settingschangeoperators) {
 }
 
 TEST_F(lexer, previousresult) {
-  releaseunit(&lastresult);
-  resetunit(&lastresult);
-  lastresult.factor = 3;
+  releaseunit(&currentcontext().last);
+  resetunit(&currentcontext().last);
+  currentcontext().last.factor = 3;
   static char ft[] = "ft";
-  lastresult.numerator[0] = ft;
-  lastresult.numerator[1] = nullptr;
-  lastresultset = 1;
+  currentcontext().last.numerator[0] = ft;
+  currentcontext().last.numerator[1] = nullptr;
+  currentcontext().lastset = 1;
   EXPECT_EQ("unit:ft unit:ft,ft unit:ft,ft,ft,ft,ft,ft,ft eol end", joined("_ _2 _7"));
-  lastresult.numerator[0] = nullptr;
-  lastresultset = 0;
+  currentcontext().last.numerator[0] = nullptr;
+  currentcontext().lastset = 0;
 }
 
 // In UTF-8 mode a superscript power belongs to the whole name or number
@@ -169,17 +169,17 @@ TEST_F(lexer, superscriptpowers) {
 }
 
 TEST_F(lexer, superscriptpoweronpreviousresult) {
-  releaseunit(&lastresult);
-  resetunit(&lastresult);
+  releaseunit(&currentcontext().last);
+  resetunit(&currentcontext().last);
   static char ft[] = "ft";
-  lastresult.numerator[0] = ft;
-  lastresult.numerator[1] = nullptr;
-  lastresultset = 1;
+  currentcontext().last.numerator[0] = ft;
+  currentcontext().last.numerator[1] = nullptr;
+  currentcontext().lastset = 1;
   utf8active = 1;
   EXPECT_EQ("unit:ft,ft unit:/ft,ft,ft,ft,ft,ft eol end", joined("_² _2⁻³"));
   utf8active = 0;
-  lastresult.numerator[0] = nullptr;
-  lastresultset = 0;
+  currentcontext().last.numerator[0] = nullptr;
+  currentcontext().lastset = 0;
 }
 
 TEST(normalizeoperators, typographiccharacters) {

@@ -103,17 +103,17 @@ class parsergolden : public testing::Test {
   void SetUp() override {
     resettestsettings();
     resetunit(&savedresult);
-    copyunitvalue(&savedresult, &lastresult);
-    savedset = lastresultset;
-    releaseunit(&lastresult);
-    ASSERT_EQ(0, parseexpression(&lastresult, "3 pgm / pgs", nullptr, nullptr));
-    ASSERT_EQ(0, normalizeunit(&lastresult));
+    copyunitvalue(&savedresult, &currentcontext().last);
+    savedset = currentcontext().lastset;
+    releaseunit(&currentcontext().last);
+    ASSERT_EQ(0, parseexpression(&currentcontext().last, "3 pgm / pgs", nullptr, nullptr));
+    ASSERT_EQ(0, normalizeunit(&currentcontext().last));
   }
 
   void TearDown() override {
-    copyunitvalue(&lastresult, &savedresult);
+    copyunitvalue(&currentcontext().last, &savedresult);
     releaseunit(&savedresult);
-    lastresultset = savedset;
+    currentcontext().lastset = savedset;
     resettestsettings();
   }
 
@@ -127,7 +127,7 @@ TEST_F(parsergolden, agreeswithbisonparser) {
   for (const goldenrow &row : readgolden(QUORVEX_TESTDATA "/parser-golden.txt")) {
     settings.lexer.minus = row.minus;
     settings.lexer.oldstar = row.oldstar;
-    lastresultset = 1;
+    currentcontext().lastset = 1;
     unitvalue u;
     const char *message = nullptr;
     int position = -1;

@@ -29,11 +29,11 @@ void printcaret(int col) {
 // The message of error err, with the unknown name for ERR_UNKNOWNNAME.
 static void printerror(outputsink &screen, int err, const char *message) {
   screen.puts(message);
-  if (err == ERR_UNKNOWNNAME && lastunknownname)
-    screen.printf(" '%s'", lastunknownname);
+  if (err == ERR_UNKNOWNNAME && currentcontext().unknownname)
+    screen.printf(" '%s'", currentcontext().unknownname);
   screen.putchar('\n');
-  if (err == ERR_UNKNOWNNAME && lastunknownname)
-    printcurrencyhint(screen, lastunknownname);
+  if (err == ERR_UNKNOWNNAME && currentcontext().unknownname)
+    printcurrencyhint(screen, currentcontext().unknownname);
 }
 
 void printcurrencyhint(outputsink &screen, const char *name) {
@@ -62,7 +62,7 @@ int evaluateinput(outputsink &screen, unitvalue *u, const char *text, int col) {
   if (err) {
     if (col < 0)
       screen.printf("Error in '%s': ", text);
-    else if (!(err == ERR_UNKNOWNNAME && lastunknownname))
+    else if (!(err == ERR_UNKNOWNNAME && currentcontext().unknownname))
       printcaret(screen, position < 1 ? col : col + strnwidth(text, position) - 1);
     printerror(screen, err, message);
     return 1;

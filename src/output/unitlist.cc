@@ -154,8 +154,8 @@ static void elementerror(outputsink screen, int err, const char *text, const cha
   if (parsing)
     screen.printf("Error in '%s': ", text);
   screen.puts(message);
-  if (err == ERR_UNKNOWNNAME && lastunknownname)
-    screen.printf(" '%s'", lastunknownname);
+  if (err == ERR_UNKNOWNNAME && currentcontext().unknownname)
+    screen.printf(" '%s'", currentcontext().unknownname);
   screen.putchar('\n');
 }
 

@@ -231,8 +231,8 @@ void checkunit(outputsink &out, const unitentry *unit, int verbose) {
   if (err) {
     out.printf("'%s' defined as '%s' irreducible: %s", unit->name, unit->definition,
            errormessages[err]);
-    if (err == ERR_UNKNOWNNAME && lastunknownname)
-      out.printf(" '%s'", lastunknownname);
+    if (err == ERR_UNKNOWNNAME && currentcontext().unknownname)
+      out.printf(" '%s'", currentcontext().unknownname);
     out.putchar('\n');
     releaseunit(&value);
     return;

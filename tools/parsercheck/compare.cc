@@ -462,7 +462,7 @@ struct setting {
 static void apply(const setting &s) {
   settings.lexer.minus = s.minus;
   settings.lexer.oldstar = s.oldstar;
-  lastresultset = s.lastset;
+  currentcontext().lastset = s.lastset;
 }
 
 // The parser Quorvex's is compared with.
@@ -630,8 +630,8 @@ int main(int argc, char **argv) {
     return 2;
   }
   // The previous result that '_' stands for when lastresultset is 1.
-  resetunit(&lastresult);
-  if (parseexpression(&lastresult, "3 pgm/pgs", nullptr, nullptr) || normalizeunit(&lastresult)) {
+  resetunit(&currentcontext().last);
+  if (parseexpression(&currentcontext().last, "3 pgm/pgs", nullptr, nullptr) || normalizeunit(&currentcontext().last)) {
     fprintf(stderr, "compare: cannot build the previous result\n");
     return 2;
   }

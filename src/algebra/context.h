@@ -1,0 +1,88 @@
+// context.h: the context of one use of the engine over a database: how the
+// lexer reads '-' and '*', what '_' denotes, the parameters bound while a
+// function is evaluated, what parses and reductions remember, and the error
+// record of the latest reduction.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "algebra/unitvalue.h"
+#include "common/intern.h"
+#include "core/settings.h"
+
+struct database;
+
+// A unit value kept compact (a unit value has 200 slots, a parse uses a
+// few), so that remembering every definition of a large database costs
+// little memory.
+struct keptvalue {
+  double factor;
+  std::vector<unitname> numerator;
+  std::vector<unitname> denominator;
+
+  explicit keptvalue(const unitvalue *u);
+  void restore(unitvalue *u) const;
+};
+
+// The parameters of the function being evaluated; empty outside evaluation.
+struct parambindings {
+  int count;
+  const char *const *names;
+  unitvalue *const *values;
+};
+
+struct evalcontext {
+  const database &db;
+  lexersettings lex;
+
+  // What '_' denotes, and whether it is set yet: the driver keeps it current.
+  unitvalue last;
+  int lastset = 0;
+
+  // Where the lexer notes a character it skips: standard output when null.
+  FILE *notes = nullptr;
+
+  parambindings bindings = {0, nullptr, nullptr};
+
+  // The first name that the latest reduction could not resolve, or null
+  // (interned).
+  const char *unknownname = nullptr;
+
+  // The parsed value of every definition text reduction has parsed
+  // (reduce.cc): by content, and by address for the tables' own texts, one
+  // map for each reading of '-' and '*'; valid while the database's change
+  // count is parsedgeneration.
+  std::unordered_map<std::string, keptvalue> parsedtexts;
+  std::unordered_map<const char *, keptvalue> parsedentries[4];
+  unsigned long parsedgeneration = 0;
+  // The reduced sum operands of the current outermost parse.
+  std::unordered_map<std::string, keptvalue> reducedoperands;
+
+  // Parses running, nested ones included.
+  int parsedepth = 0;
+
+  // The names typed that the database's pool does not hold: the database
+  // is only read, and names are compared by content, never by address.
+  internpool names;
+
+  evalcontext(const database &db, const lexersettings &lex);
+  evalcontext(const evalcontext &) = delete;
+  evalcontext &operator=(const evalcontext &) = delete;
+  ~evalcontext();
+};
+
+// The one copy of a name for values of this context: the database's, or
+// else the context's own.
+const char *internname(evalcontext &ctx, std::string_view text);
+
+// The context of callers not yet handed one: the program's own, over the
+// current database (algebra/tables.h), unless usecontext chose another.
+// Its lexer settings are refreshed from settings.lexer at each call.
+// Process-wide, like the current database: the library switches it under
+// its one lock.
+evalcontext &currentcontext();
+// Makes ctx the current context (null: the program's own again).
+void usecontext(evalcontext *ctx);
