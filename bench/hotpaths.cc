@@ -29,6 +29,7 @@
 #include "output/sink.h"
 #include "search/check.h"
 #include "search/listing.h"
+#include "algebra/database.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void loaddatabase() {
   setup();
   int prefixes = 0;
   int functions = 0;
-  if (readunits(unitsfile(), stderr, &unitcount, &prefixes, &functions, 0) != 0) {
+  if (readunits(currentdatabase(), unitsfile(), stderr, &unitcount, &prefixes, &functions) != 0) {
     fprintf(stderr, "hotpaths: cannot read '%s' cleanly\n", unitsfile());
     exit(1);
   }
@@ -111,7 +112,7 @@ void BM_readunits(benchmark::State &state) {
       close(fds[0]);
       readreport report = {};
       double start = seconds();
-      report.result = readunits(unitsfile(), stderr, &report.units, nullptr, nullptr, 0);
+      report.result = readunits(currentdatabase(), unitsfile(), stderr, &report.units, nullptr, nullptr);
       report.elapsed = seconds() - start;
       _exit(write(fds[1], &report, sizeof report) == sizeof report ? 0 : 1);
     }

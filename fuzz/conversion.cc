@@ -24,6 +24,7 @@
 #include "output/sink.h"
 #include "output/unitlist.h"
 #include "search/listing.h"
+#include "algebra/database.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
@@ -138,7 +139,7 @@ int LLVMFuzzerInitialize(int *, char ***) {
   if (!file || !*file)
     file = QUORVEX_FUZZ_UNITSFILE;
   int units = 0;
-  int result = readunits(file, stderr, &units, nullptr, nullptr, 0);
+  int result = readunits(currentdatabase(), file, stderr, &units, nullptr, nullptr);
   if (result == ERR_FILEOPEN || result == ERR_NOMEMORY || units == 0) {
     fprintf(stderr, "fuzz_conversion: cannot read the database '%s'\n", file);
     exit(1);

@@ -18,6 +18,7 @@
 #include "database/reader.h"
 #include "env/textwidth.h"
 #include "output/numformat.h"
+#include "algebra/database.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
@@ -91,7 +92,7 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int units = 0;
   int prefixes = 0;
   int functions = 0;
-  readunits(paths[0].c_str(), errfile, &units, &prefixes, &functions, 0);
+  readunits(currentdatabase(), paths[0].c_str(), errfile, &units, &prefixes, &functions);
   fclose(errfile);
   free(messages);
   return 0;

@@ -85,7 +85,7 @@ int LLVMFuzzerInitialize(int *, char ***) {
 
 int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int units = 0, prefixes = 0, functions = 0;
-  if (loadimagebytes(reinterpret_cast<const char *>(data), size, true, &units, &prefixes,
+  if (loadimagebytes(currentdatabase(), reinterpret_cast<const char *>(data), size, true, &units, &prefixes,
                      &functions)) {
     volatile size_t seen = walk();
     (void)seen;

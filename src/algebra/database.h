@@ -42,6 +42,8 @@ struct database {
   const char *const *pendingnames = nullptr;
   size_t pendingcount = 0;
   void (*pendingload)(database &) = nullptr;
+  const char *pendingbytes = nullptr;  // the image's lines that pendingload reads
+  size_t pendingsize = 0;
   bool handingover = false;
   void (*definename)(database &, std::string_view) = nullptr;
   void (*defineall)(database &) = nullptr;

@@ -28,9 +28,21 @@ struct quorvex_converter {
   unitvalue want;                // the value is divided by this one: want, or the
                                  // unit of wantfn's argument
   lexersettings lexer;
+  const quorvex_database *database = nullptr;
+  // The names of have and want: the converter may outlive its session,
+  // whose context holds the names typed.
+  internpool names;
 };
 
 namespace {
+
+// Points the names of u at the converter's own copies.
+void keepnames(quorvex_converter *c, unitvalue *u) {
+  for (unitname *product : {u->numerator, u->denominator})
+    for (int i = 0; product[i]; i++)
+      if (product[i] != NULLNAME)
+        product[i] = intern(c->names, product[i]);
+}
 
 // Reads one side: a function name, or an expression into value.  0, or
 // the failure described in r.
@@ -124,6 +136,7 @@ quorvex_status quorvex_converter_new(quorvex_session *session, const char *have,
     try {
       enginescope scope(session);
       c->lexer = settings.lexer;
+      c->database = session->database;
       resetunit(&c->have);
       resetunit(&c->want);
       std::string havetext, wanttext;
@@ -154,6 +167,8 @@ quorvex_status quorvex_converter_new(quorvex_session *session, const char *have,
             r->wanttext = buildunitstr(&c->want, settings.number.format);
           }
         }
+        keepnames(c, &c->have);
+        keepnames(c, &c->want);
         if (r->status == QUORVEX_OK && c->linear) {
           r->factor = c->reciprocal ? c->factor : c->factor;
           r->reciprocal = 1 / c->factor;
@@ -185,7 +200,7 @@ quorvex_status quorvex_converter_apply(const quorvex_converter *converter, doubl
   if (converter->linear)
     return applyone(converter, x, out);
   try {
-    enginescope scope(nullptr);
+    enginescope scope(nullptr, converter->database);
     return applyone(converter, x, out);
   } catch (...) {
     *out = NAN;
@@ -206,7 +221,7 @@ quorvex_status quorvex_converter_apply_array(const quorvex_converter *converter,
     return QUORVEX_OK;
   }
   try {
-    enginescope scope(nullptr);
+    enginescope scope(nullptr, converter->database);
     for (size_t i = 0; i < count; i++) {
       quorvex_status s = applyone(converter, in[i], &out[i]);
       if (s != QUORVEX_OK && first == QUORVEX_OK)

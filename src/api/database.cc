@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -20,79 +21,51 @@
 
 namespace {
 
-// What the process has loaded into the engine's tables: the files, in
-// order, and their counts.  The tables cannot be emptied, so a second
-// content cannot be loaded beside or after the first.
-struct loadedcontent {
-  bool loaded = false;
-  bool broken = false;  // a reading failed half-way: the tables are partial
-  std::vector<std::string> files;
-  quorvex_database counts;
-};
-
-loadedcontent &content() {
-  static loadedcontent c;
-  return c;
-}
-
-// Reads files into the engine (under the lock).  The messages of the data
-// files go to messages.
+// Reads files into a database of its own (under the lock).  The messages
+// of the data files go to messages.
 quorvex_status loadfiles(const std::vector<std::string> &files, const std::string &rates,
                          bool processenvironment, quorvex_database **database,
                          std::string *messages) {
-  loadedcontent &c = content();
-  if (c.broken) {
-    *messages += "an earlier reading of data files failed; no database can be loaded in this process\n";
-    return QUORVEX_UNSUPPORTED;
-  }
-  if (c.loaded && c.files != files) {
-    *messages += "another database is loaded; this version holds one database content per process\n";
-    return QUORVEX_UNSUPPORTED;
-  }
-  if (!c.loaded) {
-    for (const std::string &file : files)
-      if (!canopen(file.c_str())) {
-        *messages += "cannot open units data file '" + file + "': " + strerror(errno) + "\n";
-        return QUORVEX_FILE_ERROR;
-      }
-    setdefaults();
-    setnumformat();
-    // The lines of !message and the diagnostics go to the capture, in order.
-    currencyrates = rates;
-    capture said;
-    readermessages = said.stream() ? said.stream() : capture::discard();
-    // Explicit files see an environment of their own, empty at first, as
-    // the process's environment is read only for discovery.
-    std::map<std::string, std::string> ownenvironment;
-    readerenvironment = processenvironment ? nullptr : &ownenvironment;
-    int units = 0, prefixes = 0, functions = 0;
-    int failed = 0;
-    for (const std::string &file : files) {
-      int r = readunits(file.c_str(), said.stream() ? said.stream() : stderr, &units, &prefixes,
-                        &functions, 0);
-      if (r == ERR_FILEOPEN || r == ERR_NOMEMORY) {
-        failed = r;
-        break;
-      }
+  for (const std::string &file : files)
+    if (!canopen(file.c_str())) {
+      *messages += "cannot open units data file '" + file + "': " + strerror(errno) + "\n";
+      return QUORVEX_FILE_ERROR;
     }
-    readermessages = nullptr;
-    readerenvironment = nullptr;
-    *messages += said.text();
-    if (failed) {
-      c.broken = true;
-      return failed == ERR_NOMEMORY ? QUORVEX_NO_MEMORY : QUORVEX_FILE_ERROR;
-    }
-    c.loaded = true;
-    c.files = files;
-    c.counts.units = units;
-    c.counts.prefixes = prefixes;
-    c.counts.functions = functions;
-    c.counts.rates = rates;
-  }
-  quorvex_database *d = new (std::nothrow) quorvex_database(c.counts);
+  std::unique_ptr<quorvex_database> d(new (std::nothrow) quorvex_database);
   if (!d)
     return QUORVEX_NO_MEMORY;
-  *database = d;
+  d->tables.reset(new (std::nothrow) ::database);
+  if (!d->tables)
+    return QUORVEX_NO_MEMORY;
+  setdefaults();
+  setnumformat();
+  // The lines of !message and the diagnostics go to the capture, in order.
+  currencyrates = rates;
+  capture said;
+  readcontext rc;
+  rc.messages = said.stream() ? said.stream() : capture::discard();
+  // Explicit files see an environment of their own, empty at first, as
+  // the process's environment is read only for discovery.
+  std::map<std::string, std::string> ownenvironment;
+  rc.environment = processenvironment ? nullptr : &ownenvironment;
+  int units = 0, prefixes = 0, functions = 0;
+  int failed = 0;
+  for (const std::string &file : files) {
+    int r = readunits(*d->tables, rc, file.c_str(), said.stream() ? said.stream() : stderr,
+                      &units, &prefixes, &functions, 0);
+    if (r == ERR_FILEOPEN || r == ERR_NOMEMORY) {
+      failed = r;
+      break;
+    }
+  }
+  *messages += said.text();
+  if (failed)
+    return failed == ERR_NOMEMORY ? QUORVEX_NO_MEMORY : QUORVEX_FILE_ERROR;
+  d->units = units;
+  d->prefixes = prefixes;
+  d->functions = functions;
+  d->rates = rates;
+  *database = d.release();
   return QUORVEX_OK;
 }
 

@@ -1,33 +1,40 @@
 // handles.h: the records behind the library's handles, the lock every call
 // takes, and the scope that lends a session's state to the engine.
 //
-// The engine still keeps its tables, settings and "_" in process globals.
-// Until they live in objects, every call holds one process-wide lock, and
-// one process holds one database content: opening the same files again
-// shares it, other files are refused (QUORVEX_UNSUPPORTED).  Threads are
-// safe but do not convert in parallel.  The handles and the functions of
-// quorvex.h do not depend on this.
+// Each database handle owns its tables and each session an evaluation
+// context over them ("_", what lookups remember).  The engine still keeps
+// its settings in process globals and reaches the tables and the context
+// through the current ones (algebra/tables.h, algebra/context.h), so every
+// call holds one process-wide lock and makes its session's database and
+// context current.  Threads are safe but do not convert in parallel.  The
+// handles and the functions of quorvex.h do not depend on this.
 #pragma once
 
 #include <clocale>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "quorvex.h"
+#include "algebra/context.h"
+#include "algebra/database.h"
 #include "algebra/unitvalue.h"
 #include "core/settings.h"
 
 struct quorvex_database {
+  std::unique_ptr<database> tables;
   long units = 0;
   long prefixes = 0;
   long functions = 0;
   std::string rates;  // the date of the exchange rates read, or ""
 };
 
-// A session's settings and "_", kept apart from the engine between calls.
+// A session's settings, kept apart from the engine between calls, and its
+// context over its database's tables, which holds "_".
 struct quorvex_session {
   quorvex_database *database = nullptr;
+  std::unique_ptr<evalcontext> context;
   lexersettings lexer;
   displaysettings display;
   std::string format;       // the whole printf conversion
@@ -36,17 +43,17 @@ struct quorvex_session {
   int digits = 8;
   char formattype = 'g';
   char savedtype = 'g';     // the type before exponential output was chosen
-  unitvalue last;
-  bool lastset = false;
 };
 
 // Holds the engine lock for one call and, given a session, puts its
-// settings and "_" into the engine; what the call changed in them is kept
-// in the session when the scope ends.  Text widths and multibyte
-// conversions use a UTF-8 locale of this thread only.
+// settings into the engine and makes its database and context current;
+// what the call changed in the settings is kept in the session when the
+// scope ends.  Given a database instead, makes it current with a context of
+// the scope's own.  Text widths and multibyte conversions use a UTF-8
+// locale of this thread only.
 class enginescope {
  public:
-  explicit enginescope(quorvex_session *session);
+  explicit enginescope(quorvex_session *session, const quorvex_database *database = nullptr);
   ~enginescope();
   enginescope(const enginescope &) = delete;
   enginescope &operator=(const enginescope &) = delete;
@@ -55,6 +62,7 @@ class enginescope {
   std::lock_guard<std::mutex> hold;
   quorvex_session *session;
   locale_t previous;
+  std::unique_ptr<evalcontext> own;
 };
 
 // Puts the defaults of a new session into s (under the lock).

@@ -46,7 +46,8 @@ void keepformat(quorvex_session *s) {
 
 }  // namespace
 
-enginescope::enginescope(quorvex_session *s) : hold(enginemutex), session(s), previous(nullptr) {
+enginescope::enginescope(quorvex_session *s, const quorvex_database *d)
+    : hold(enginemutex), session(s), previous(nullptr) {
   locale_t utf8 = utf8locale();
   if (utf8) {
     previous = uselocale(utf8);
@@ -58,6 +59,14 @@ enginescope::enginescope(quorvex_session *s) : hold(enginemutex), session(s), pr
     progname = "quorvex";
   logfile = nullptr;
   interactive = 0;
+  if (s) {
+    usedatabase(s->database->tables.get());
+    usecontext(s->context.get());
+  } else if (d) {
+    usedatabase(d->tables.get());
+    own.reset(new evalcontext(*d->tables, settings.lexer));
+    usecontext(own.get());
+  }
   currentcontext().notes = capture::discard();  // a call that displays points it at its capture
   currentcontext().unknownname = nullptr;
   if (!s)
@@ -72,8 +81,6 @@ enginescope::enginescope(quorvex_session *s) : hold(enginemutex), session(s), pr
   savedtype = s->savedtype;
   // Compact output drops the prefix of definitions, as -c does at start-up.
   definitionprefix = s->display.verbose == 0 ? "" : DEFINITIONPREFIX;
-  copyunitvalue(&currentcontext().last, &s->last);
-  currentcontext().lastset = s->lastset;
 }
 
 enginescope::~enginescope() {
@@ -81,12 +88,10 @@ enginescope::~enginescope() {
     session->lexer = settings.lexer;
     session->display = settings.display;
     keepformat(session);
-    copyunitvalue(&session->last, &currentcontext().last);
-    session->lastset = currentcontext().lastset;
   }
   currentcontext().notes = nullptr;
-  readermessages = nullptr;
-  readerenvironment = nullptr;
+  usecontext(nullptr);
+  usedatabase(nullptr);
   if (previous)
     uselocale(previous);
 }
@@ -100,8 +105,6 @@ void defaultsession(quorvex_session *s) {
   s->digits = 8;
   s->formattype = 'g';
   s->savedtype = 0;
-  resetunit(&s->last);
-  s->lastset = false;
 }
 
 char *copytext(const std::string &text) {
@@ -254,6 +257,11 @@ quorvex_session *quorvex_session_new(quorvex_database *database) {
   if (!s)
     return nullptr;
   s->database = database;
+  s->context.reset(new (std::nothrow) evalcontext(*database->tables, lexersettings{}));
+  if (!s->context) {
+    delete s;
+    return nullptr;
+  }
   defaultsession(s);
   return s;
 }

@@ -69,7 +69,7 @@ static bool digitsuffixok(const char *name) {
   return false;
 }
 
-int newunit(const char *name, const char *definition, int *count, int line,
+int newunit(database &db, const char *name, const char *definition, int *count, int line,
             const char *file, FILE *errfile, int redefine, int allowunderscore) {
   size_t len = strlen(name);
   if ((name[0] == '_' && !allowunderscore) || (len && name[len - 1] == '_'))
@@ -81,21 +81,21 @@ int newunit(const char *name, const char *definition, int *count, int line,
   if (checkunitname(name, line, file, errfile))
     return ERR_FILEERRORS;
   unitentry *entry = claimentry(
-      findunit(name),
+      findunit(db, name),
       [&] {
-        unitentry *fresh = new unitentry{intern(name), nullptr, 0, nullptr, nullptr};
-        insertunit(currentdatabase(), fresh);
+        unitentry *fresh = new unitentry{intern(db.names, name), nullptr, 0, nullptr, nullptr};
+        insertunit(db, fresh);
         return fresh;
       },
       definitionplace{"unit", name, line, file, errfile, redefine}, count);
-  entry->definition = intern(definition);
+  entry->definition = intern(db.names, definition);
   entry->line = line;
   entry->file = file;
-  notetablechange(currentdatabase());
+  notetablechange(db);
   return 0;
 }
 
-int newprefix(char *name, const char *definition, int *count, int line,
+int newprefix(database &db, char *name, const char *definition, int *count, int line,
               const char *file, FILE *errfile, int redefine) {
   size_t len = strlen(name);
   if (len && name[len - 1] == '-')
@@ -103,7 +103,7 @@ int newprefix(char *name, const char *definition, int *count, int line,
   if (checkunitname(name, line, file, errfile))
     return ERR_FILEERRORS;
   // Only an entry of exactly this name counts, not a shorter prefix of it.
-  prefixentry *found = findprefix(name);
+  prefixentry *found = findprefix(db, name);
   if (found && static_cast<size_t>(found->length) != len)
     found = nullptr;
   std::string shown = std::string(name) + "-";
@@ -111,35 +111,35 @@ int newprefix(char *name, const char *definition, int *count, int line,
       found,
       [&] {
         prefixentry *fresh =
-            new prefixentry{static_cast<int>(len), intern(name), nullptr, 0, nullptr, nullptr};
-        insertprefix(currentdatabase(), fresh);
+            new prefixentry{static_cast<int>(len), intern(db.names, name), nullptr, 0, nullptr, nullptr};
+        insertprefix(db, fresh);
         return fresh;
       },
       definitionplace{"prefix", shown.c_str(), line, file, errfile, redefine}, count);
-  entry->definition = intern(definition);
+  entry->definition = intern(db.names, definition);
   entry->line = line;
   entry->file = file;
-  notetablechange(currentdatabase());
+  notetablechange(db);
   return 0;
 }
 
-int newalias(const char *name, const char *definition, int line, const char *file,
+int newalias(database &db, const char *name, const char *definition, int line, const char *file,
              FILE *errfile) {
   if (!strchr(definition, ';'))
     return refuse(errfile, "%s: unit list missing '%c' on line %d of '%s'\n", progname, ';', line,
                   file);
   unitlistentry *entry = claimentry(
-      findunitlist(name),
+      findunitlist(db, name),
       [&] {
-        unitlistentry *fresh = new unitlistentry{intern(name), nullptr, nullptr, 0, nullptr};
-        appendunitlist(currentdatabase(), fresh);
+        unitlistentry *fresh = new unitlistentry{intern(db.names, name), nullptr, nullptr, 0, nullptr};
+        appendunitlist(db, fresh);
         return fresh;
       },
       definitionplace{"unit list", name, line, file, errfile, 0}, nullptr);
-  entry->definition = intern(definition);
+  entry->definition = intern(db.names, definition);
   entry->line = line;
   entry->file = file;
-  notetablechange(currentdatabase());
+  notetablechange(db);
   return 0;
 }
 

@@ -30,7 +30,7 @@ class definitions : public definitionfixture {
                       const char *file = FILENAME) {
     memorystream err;
     int unused = 0;
-    int code = newunit(name, definition, count ? count : &unused, line, file, err.stream,
+    int code = newunit(currentdatabase(), name, definition, count ? count : &unused, line, file, err.stream,
                        redefine, allowunderscore);
     return {code, err.str()};
   }
@@ -40,14 +40,14 @@ class definitions : public definitionfixture {
     std::string copy = name;  // the '-' is cut off in place
     memorystream err;
     int unused = 0;
-    int code = newprefix(&copy[0], definition, count ? count : &unused, line, FILENAME,
+    int code = newprefix(currentdatabase(), &copy[0], definition, count ? count : &unused, line, FILENAME,
                          err.stream, redefine);
     return {code, err.str()};
   }
 
   static outcome list(const char *name, const char *definition, int line) {
     memorystream err;
-    int code = newalias(name, definition, line, FILENAME, err.stream);
+    int code = newalias(currentdatabase(), name, definition, line, FILENAME, err.stream);
     return {code, err.str()};
   }
 };
@@ -224,7 +224,7 @@ TEST_F(definitions, unitredefinition) {
       r.message);
   r = unit("dfdup", "4 m", 13, 1, 0, &count);
   EXPECT_EQ("", r.message);
-  EXPECT_EQ(0, newunit("dfdup", "5 m", &count, 14, FILENAME, nullptr, 0, 0));
+  EXPECT_EQ(0, newunit(currentdatabase(), "dfdup", "5 m", &count, 14, FILENAME, nullptr, 0, 0));
   EXPECT_EQ(1, count);
   EXPECT_EQ(entry, findunit("dfdup"));
   EXPECT_STREQ("5 m", entry->definition);

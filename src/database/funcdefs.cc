@@ -58,22 +58,22 @@ static bool hasscaledend(const interval &range) {
 
 // The entry to fill for name: the existing one emptied, or a new one at the
 // head of its chain.
-funcentry *claimfunction(const char *name, int *count, int line, const char *file,
+funcentry *claimfunction(database &db, const char *name, int *count, int line, const char *file,
                          FILE *errfile, int redefine, const char *kind) {
-  funcentry *found = findfunction(name);
+  funcentry *found = findfunction(db, name);
   funcentry *entry = claimentry(
       found,
       [&] {
         funcentry *fresh = new funcentry;
-        fresh->name = intern(name);
+        fresh->name = intern(db.names, name);
         fresh->order = keptfunctionorder();
-        insertfunction(currentdatabase(), fresh);
+        insertfunction(db, fresh);
         return fresh;
       },
       definitionplace{kind, name, line, file, errfile, redefine}, count);
   if (found)
     clearfuncentry(entry);
-  notetablechange(currentdatabase());
+  notetablechange(db);
   return entry;
 }
 
@@ -241,7 +241,7 @@ char *parseinterval(char *text, interval *result, const char *name, int line,
   return close + 1;
 }
 
-int copyfunction(char *name, char *other, int *count, int line,
+int copyfunction(database &db, char *name, char *other, int *count, int line,
                  const char *file, FILE *errfile, int redefine) {
   if (checkunitname(name, line, file, errfile))
     return ERR_FILEERRORS;
@@ -249,7 +249,7 @@ int copyfunction(char *name, char *other, int *count, int line,
   size_t len = strlen(other);
   if (len >= 3 && !strcmp(other + len - 2, "()"))
     other[len - 2] = 0;
-  funcentry *source = findfunction(other);
+  funcentry *source = findfunction(db, other);
   if (!source) {
     if (strpbrk(other, " ;][()+*/-^"))
       return refuse(errfile, "%s: bad function definition of '%s' in '%s' line %d\n",
@@ -266,7 +266,7 @@ int copyfunction(char *name, char *other, int *count, int line,
                      source->file);
     return 0;
   }
-  funcentry *entry = claimfunction(name, count, line, file, errfile, redefine, "function");
+  funcentry *entry = claimfunction(db, name, count, line, file, errfile, redefine, "function");
   entry->line = line;
   entry->file = file;
   entry->noerror = source->noerror;
@@ -426,12 +426,12 @@ static int readkeywords(char **text, funcparts *parts, int *errcount,
 
 // Everything after the parameter list has been found: the parameters, the
 // keywords and the expressions, then the entry.
-static int definefunction(char *name, char *list, char *definition, int *count,
+static int definefunction(database &db, char *name, char *list, char *definition, int *count,
                           int line, const char *file, FILE *errfile,
                           int redefine) {
   trimspaces(list);
   if (!*list)
-    return copyfunction(name, definition, count, line, file, errfile,
+    return copyfunction(db, name, definition, count, line, file, errfile,
                         redefine);
 
   funcparts parts{};
@@ -488,7 +488,7 @@ static int definefunction(char *name, char *list, char *definition, int *count,
   }
   trimspaces(definition);
 
-  funcentry *entry = claimfunction(name, count, line, file, errfile, redefine, "function");
+  funcentry *entry = claimfunction(db, name, count, line, file, errfile, redefine, "function");
   entry->noerror = parts.noerror;
   entry->line = line;
   entry->file = file;
@@ -497,26 +497,26 @@ static int definefunction(char *name, char *list, char *definition, int *count,
   int n = parts.nparams;
   forward->nparams = n;
   for (int i = 0; i < n; i++) {
-    forward->params.push_back(intern(parts.params[i]));
-    forward->units.push_back(parts.units[i] ? intern(parts.units[i]) : nullptr);
+    forward->params.push_back(intern(db.names, parts.params[i]));
+    forward->units.push_back(parts.units[i] ? intern(db.names, parts.units[i]) : nullptr);
     forward->domains.push_back(parts.domains[i]);
   }
-  forward->definition = intern(definition);
+  forward->definition = intern(db.names, definition);
 
   functype *back = &entry->inverse;
   back->nparams = 1;
-  back->units.push_back(parts.out ? intern(parts.out) : nullptr);
+  back->units.push_back(parts.out ? intern(db.names, parts.out) : nullptr);
   back->domains.push_back(parts.range);
   if (inverse) {
     back->params.push_back(entry->name);
-    back->definition = intern(inverse);
+    back->definition = intern(db.names, inverse);
   }
   return 0;
 }
 
-int newfunction(char *name, char *definition, int *count, int line,
+int newfunction(database &db, char *name, char *definition, int *count, int line,
                 const char *file, FILE *errfile, int redefine) {
-  if (keepfunctionline('f', name, definition, line, file, errfile, redefine))
+  if (keepfunctionline(db, 'f', name, definition, line, file, errfile, redefine))
     return 0;
   if (*name == '(') {
     diagnose(errfile,
@@ -540,7 +540,7 @@ int newfunction(char *name, char *definition, int *count, int line,
       return ERR_FILEERRORS;
     }
     *close = 0;
-    return definefunction(name, list, definition, count, line, file, errfile,
+    return definefunction(db, name, list, definition, count, line, file, errfile,
                           redefine);
   }
 
@@ -567,7 +567,7 @@ int newfunction(char *name, char *definition, int *count, int line,
   joined[headlen] = ' ';
   memcpy(joined + headlen + 1, definition, taillen);
   joined[headlen + 1 + taillen] = 0;
-  int err = definefunction(name, joined, skipspaces(close + 1), count, line,
+  int err = definefunction(db, name, joined, skipspaces(close + 1), count, line,
                            file, errfile, redefine);
   free(joined);
   return err;

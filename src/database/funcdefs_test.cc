@@ -13,6 +13,7 @@
 #include "common/alloc.h"
 #include "core/settings.h"
 #include "support/testsupport.h"
+#include "algebra/database.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct outcome {
   std::string message;
 };
 
-typedef int (*definer)(char *, char *, int *, int, const char *, FILE *, int);
+typedef int (*definer)(database &, char *, char *, int *, int, const char *, FILE *, int);
 
 // Runs one definition on private copies of the texts, as the reader hands
 // over parts of its line buffer, and captures every message.
@@ -34,7 +35,7 @@ outcome run(definer define, const char *word, const char *definition,
   size_t size = 0;
   FILE *err = open_memstream(&text, &size);
   int unused = 0;
-  int code = define(&wordcopy[0], &definitioncopy[0], count ? count : &unused,
+  int code = define(currentdatabase(), &wordcopy[0], &definitioncopy[0], count ? count : &unused,
                     line, FILENAME, err, redefine);
   fclose(err);
   outcome result{code, std::string(text, size)};
@@ -292,11 +293,11 @@ TEST_F(funcdefs, silentwithouterrfile) {
   char definition[] = "x";
   int count = 0;
   EXPECT_EQ(ERR_FILEERRORS,
-            newfunction(word, definition, &count, 1, FILENAME, nullptr, 0));
+            newfunction(currentdatabase(), word, definition, &count, 1, FILENAME, nullptr, 0));
   char copyword[] = "qfquiet2(";
   char other[] = ") nothing";
   EXPECT_EQ(ERR_FILEERRORS,
-            newfunction(copyword, other, &count, 1, FILENAME, nullptr, 0));
+            newfunction(currentdatabase(), copyword, other, &count, 1, FILENAME, nullptr, 0));
   EXPECT_EQ(0, count);
   EXPECT_EQ(nullptr, findfunction("qfquiet"));
 }

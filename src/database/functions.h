@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+struct database;
 struct funcentry;
 struct functype;
 struct interval;
@@ -13,14 +14,14 @@ const int MAXFUNCPARAMS = 20;
 // Each returns 0 when stored, ERR_FILEERRORS when refused; newtable may also
 // return ERR_NOMEMORY.  name is the first word of the line, holding '(' for a
 // function and '[' for a table; name and definition are changed in place.
-int newfunction(char *name, char *definition, int *count, int line,
+int newfunction(database &db, char *name, char *definition, int *count, int line,
                 const char *file, FILE *errfile, int redefine);
-int newtable(char *name, char *definition, int *count, int line,
+int newtable(database &db, char *name, char *definition, int *count, int line,
              const char *file, FILE *errfile, int redefine);
 
 // Makes name a copy of the function or table named by other ("NAME() OTHER").
 // 0 when stored, ERR_FILEERRORS when refused.  other is changed in place.
-int copyfunction(char *name, char *other, int *count, int line,
+int copyfunction(database &db, char *name, char *other, int *count, int line,
                  const char *file, FILE *errfile, int redefine);
 
 
@@ -45,7 +46,7 @@ void clearfuncentry(funcentry *entry);
 // of that name, emptied (with the redefinition message under the database
 // check unless redefine is set; kind names it, "function" or "unit"), or a
 // new one at the head of its chain, counted in *count.
-funcentry *claimfunction(const char *name, int *count, int line, const char *file,
+funcentry *claimfunction(database &db, const char *name, int *count, int line, const char *file,
                          FILE *errfile, int redefine, const char *kind);
 
 // While an image hands its definitions over, a silent definition (no
@@ -53,7 +54,7 @@ funcentry *claimfunction(const char *name, int *count, int line, const char *fil
 // kept instead of made, and true returned; it is made, silently and in its
 // reading order, when its name is first looked up or the function table is
 // walked.  Otherwise false: the caller defines it now.
-bool keepfunctionline(char kind, const char *word, const char *body, int line,
+bool keepfunctionline(database &db, char kind, const char *word, const char *body, int line,
                       const char *file, FILE *errfile, int redefine);
 
 // The reading order of the kept line being made, or 0.

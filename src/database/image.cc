@@ -37,11 +37,9 @@
 #include "env/platform.h"
 #include "env/textwidth.h"
 
-// The function and table lines of the mapped image, defined when first
-// needed.
-static const char *pendingstart = nullptr;
-static const char *pendingend = nullptr;
-static void definefunctions(database &);
+// Defines the function and table lines of the image a database was loaded
+// from, when first needed.
+static void definefunctions(database &db);
 
 namespace {
 
@@ -223,18 +221,18 @@ struct tablewalk {
   size_t prefixchainstart[PREFIXTABSIZE];
 };
 
-void walktables(tablewalk *w) {
+void walktables(const database &db, tablewalk *w) {
   for (int i = 0; i < HASHSIZE; i++) {
     w->unitchainstart[i] = w->units.size();
-    for (const unitentry *e = currentdatabase().utab[i]; e; e = e->next)
+    for (const unitentry *e = db.utab[i]; e; e = e->next)
       w->units.push_back(e);
   }
   for (int i = 0; i < PREFIXTABSIZE; i++) {
     w->prefixchainstart[i] = w->prefixes.size();
-    for (const prefixentry *e = currentdatabase().ptab[i]; e; e = e->next)
+    for (const prefixentry *e = db.ptab[i]; e; e = e->next)
       w->prefixes.push_back(e);
   }
-  for (const unitlistentry *e = currentdatabase().firstunitlist; e; e = e->next)
+  for (const unitlistentry *e = db.firstunitlist; e; e = e->next)
     w->lists.push_back(e);
 }
 
@@ -353,16 +351,16 @@ entry zeroed() {
 // Writes the image of the tables as they are after the reading to path;
 // false when it could not be written.  Memory: the lists of entries and the
 // addresses of their texts, never a copy of the image.
-bool writeimage(const std::string &path, const std::string &key, const readlog &log, int units,
-                int prefixes, int functions) {
+bool writeimage(const database &db, const std::string &path, const std::string &key,
+                const readlog &log, int units, int prefixes, int functions) {
   tablewalk w;
-  walktables(&w);
+  walktables(db, &w);
   extras x;
   for (const functionline &f : log.functions)
     x.names.push_back(f.name.substr(0, f.name.find_first_of("([")));
   std::sort(x.names.begin(), x.names.end());
   x.names.erase(std::unique(x.names.begin(), x.names.end()), x.names.end());
-  tablestate state = savetablestate(currentdatabase());
+  tablestate state = savetablestate(db);
 
   imageheader h = zeroed<imageheader>();
   memcpy(h.magic, MAGIC, sizeof MAGIC);
@@ -378,9 +376,9 @@ bool writeimage(const std::string &path, const std::string &key, const readlog &
   h.listcount = w.lists.size();
   at = align8(at + h.listcount * sizeof(unitlistentry));
   h.utabheads = at;
-  at += sizeof currentdatabase().utab;
+  at += sizeof db.utab;
   h.ptabheads = at;
-  at += sizeof currentdatabase().ptab;
+  at += sizeof db.ptab;
   h.index = at;
   h.indexsize = state.indexsize;
   at += h.indexsize * sizeof(unitentry *);
@@ -494,9 +492,9 @@ bool writeimage(const std::string &path, const std::string &key, const readlog &
   }
   out.padto(h.utabheads);
   for (int i = 0; i < HASHSIZE; i++)
-    out.number(currentdatabase().utab[i] ? IMAGEBASE + h.units + w.unitchainstart[i] * sizeof(unitentry) : 0);
+    out.number(db.utab[i] ? IMAGEBASE + h.units + w.unitchainstart[i] * sizeof(unitentry) : 0);
   for (int i = 0; i < PREFIXTABSIZE; i++)
-    out.number(currentdatabase().ptab[i] ? IMAGEBASE + h.prefixes + w.prefixchainstart[i] * sizeof(prefixentry)
+    out.number(db.ptab[i] ? IMAGEBASE + h.prefixes + w.prefixchainstart[i] * sizeof(prefixentry)
                        : 0);
   for (size_t i = 0; i < state.indexsize; i++)
     out.number(unitaddress(state.index[i]));
@@ -824,11 +822,11 @@ void withoutmemoryexit(writer &&write) {
 }
 
 // Puts a checked image in place of a reading.
-void installimage(const char *start, const imageheader &h, int *units, int *prefixes,
+void installimage(database &db, const char *start, const imageheader &h, int *units, int *prefixes,
                   int *functions) {
-  memcpy(currentdatabase().utab, start + h.utabheads, sizeof currentdatabase().utab);
-  memcpy(currentdatabase().ptab, start + h.ptabheads, sizeof currentdatabase().ptab);
-  restoretablestate(currentdatabase(), tablestate{reinterpret_cast<unitentry **>(IMAGEBASE + h.index), h.indexsize,
+  memcpy(db.utab, start + h.utabheads, sizeof db.utab);
+  memcpy(db.ptab, start + h.ptabheads, sizeof db.ptab);
+  restoretablestate(db, tablestate{reinterpret_cast<unitentry **>(IMAGEBASE + h.index), h.indexsize,
                                h.indexedunits, h.unitnamemax, h.prefixnamemax,
                                reinterpret_cast<unitlistentry *>(h.firstlist),
                                reinterpret_cast<unitlistentry *>(h.lastlist)},
@@ -859,9 +857,11 @@ void installimage(const char *start, const imageheader &h, int *units, int *pref
   }
   // The functions and tables are defined again, in their order and
   // silently, when first needed; their names say when.
-  pendingstart = start + h.functions;
-  pendingend = pendingstart + h.functionslength;
-  setpendingfunctions(currentdatabase(), reinterpret_cast<const char *const *>(IMAGEBASE + h.pendingnames),
+  db.pendingbytes = start + h.functions;
+  db.pendingsize = h.functionslength;
+  db.borrowedstart = start;
+  db.borrowedend = start + h.size;
+  setpendingfunctions(db, reinterpret_cast<const char *const *>(IMAGEBASE + h.pendingnames),
                       h.pendingcount, definefunctions);
   *units += static_cast<int>(h.units_);
   *prefixes += static_cast<int>(h.prefixes_);
@@ -877,8 +877,8 @@ uint64_t getnumber(const char *&p) {
 
 }  // namespace
 
-static void definefunctions(database &) {
-  for (const char *p = pendingstart, *end = pendingend; p < end;) {
+static void definefunctions(database &db) {
+  for (const char *p = db.pendingbytes, *end = p + db.pendingsize; p < end;) {
     char kind = static_cast<char>(getnumber(p));
     int redefine = static_cast<int>(getnumber(p));
     int line = static_cast<int>(getnumber(p));
@@ -891,14 +891,15 @@ static void definefunctions(database &) {
     p += bodylength;
     int ignored = 0;
     if (kind == 't')
-      newtable(&name[0], &body[0], &ignored, line, file, nullptr, redefine);
+      newtable(db, &name[0], &body[0], &ignored, line, file, nullptr, redefine);
     else
-      newfunction(&name[0], &body[0], &ignored, line, file, nullptr, redefine);
+      newfunction(db, &name[0], &body[0], &ignored, line, file, nullptr, redefine);
   }
 }
 
-bool loadimagebytes(const char *bytes, size_t size, bool fixchecksum, int *units, int *prefixes,
-                    int *functions) {
+bool loadimagebytes(database &db, const char *bytes, size_t size, bool fixchecksum, int *units,
+                    int *prefixes, int *functions) {
+  // One image is mapped at a time, at the one address: process-wide.
   static void *mapping = nullptr;
   static size_t mapped = 0;
   if (mapping)
@@ -920,11 +921,11 @@ bool loadimagebytes(const char *bytes, size_t size, bool fixchecksum, int *units
   imageheader h;
   if (!imagesound(start, size, &h))
     return false;
-  installimage(start, h, units, prefixes, functions);
+  installimage(db, start, h, units, prefixes, functions);
   return true;
 }
 
-int readdatabase(char *const *files, int *units, int *prefixes, int *functions) {
+int readdatabase(database &db, char *const *files, int *units, int *prefixes, int *functions) {
   std::string base = basekey(files);
   std::string dir = cachedirectory(false);
   std::string path = dir.empty() ? "" : imagepath(dir, base);
@@ -943,7 +944,7 @@ int readdatabase(char *const *files, int *units, int *prefixes, int *functions) 
         // spares the later starts hashing them.
         if (!better.empty() && !cachedirectory(true).empty())
           withoutmemoryexit([&] { rewritekey(path, start, h, better); });
-        installimage(start, h, units, prefixes, functions);
+        installimage(db, start, h, units, prefixes, functions);
         return 0;
       }
       unmapfile(mapped, size);
@@ -964,16 +965,16 @@ int readdatabase(char *const *files, int *units, int *prefixes, int *functions) 
   FILE *errfile = path.empty() ? nullptr : fopencookie(&log, "w", io);
   if (errfile)
     setvbuf(errfile, nullptr, _IONBF, 0);
-  recording = errfile ? &log : nullptr;
+  readcontext rc;
+  rc.recording = errfile ? &log : nullptr;
   int newunits = 0, newprefixes = 0, newfunctions = 0;
   int result = 0;
   for (int i = 0; files[i] && !result; i++) {
-    int r = readunits(files[i], errfile ? errfile : stderr, &newunits, &newprefixes,
+    int r = readunits(db, rc, files[i], errfile ? errfile : stderr, &newunits, &newprefixes,
                       &newfunctions, 0);
     if (r == ERR_FILEOPEN || r == ERR_NOMEMORY)
       result = r;
   }
-  recording = nullptr;
   if (errfile)
     fclose(errfile);
   *units += newunits;
@@ -981,7 +982,7 @@ int readdatabase(char *const *files, int *units, int *prefixes, int *functions) 
   *functions += newfunctions;
   if (!result && errfile && !log.unrepeatable) {
     withoutmemoryexit([&] {
-      if (writeimage(path, fullkey(base, log), log, newunits, newprefixes, newfunctions))
+      if (writeimage(db, path, fullkey(base, log), log, newunits, newprefixes, newfunctions))
         prunecache(dir, "database-", ".image", KEEPIMAGES, CACHEBUDGET);
     });
   }

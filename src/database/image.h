@@ -5,7 +5,9 @@
 
 #include <cstddef>
 
-// Reads the files of the null-terminated list, messages going to standard
+struct database;
+
+// Reads the files of the null-terminated list into db, messages going to standard
 // error, and adds the numbers of new units, prefixes and functions to the
 // counters.  Returns 0, or the first result of readunits that ends the
 // program (ERR_FILEOPEN or ERR_NOMEMORY).  When an image made by an earlier
@@ -14,11 +16,11 @@
 // messages the same -- the image stands in for the reading: the tables,
 // the messages, the environment it sets and the counts are exactly those of
 // the reading.  After a reading, a new image is written when possible.
-int readdatabase(char *const *files, int *units, int *prefixes, int *functions);
+int readdatabase(database &db, char *const *files, int *units, int *prefixes, int *functions);
 
 // Puts the image held in bytes (its checksum first set right when
 // fixchecksum) in place of a reading, when it is sound, as if mapped from
 // the cache; false, with nothing changed, when it is not.  The image's key
 // is not compared.  For exercising the checks on made-up images.
-bool loadimagebytes(const char *bytes, size_t size, bool fixchecksum, int *units, int *prefixes,
-                    int *functions);
+bool loadimagebytes(database &db, const char *bytes, size_t size, bool fixchecksum, int *units,
+                    int *prefixes, int *functions);

@@ -130,7 +130,7 @@ size_t filterbit(std::string_view name) {
   return first * 32 + (name.size() < 31 ? name.size() : 31);
 }
 
-void makeline(size_t i) {
+void makeline(database &db, size_t i) {
   keptline &kept = keptlines[i];
   if (kept.made)
     return;
@@ -140,36 +140,36 @@ void makeline(size_t i) {
   // read before this line, which take what it holds now.
   for (size_t j = keptnames.first(nameof(kept)); j != NONE && keptlines[j].order < kept.order;
        j = keptlines[j].nextsame)
-    makeline(j);
+    makeline(db, j);
   for (size_t j = keptcopies.first(nameof(kept)); j != NONE && keptlines[j].order < kept.order;
        j = keptlines[j].nextcopy)
-    makeline(j);
+    makeline(db, j);
   unsigned long oldlimit = makinglimit, oldorder = makingorder;
   makinglimit = makingorder = kept.order;
   int ignored = 0;
   char *word = &keptbytes[kept.word];
   char *body = &keptbytes[kept.body];
   if (kept.kind == 't')
-    newtable(word, body, &ignored, kept.line, kept.file, nullptr, kept.redefine);
+    newtable(db, word, body, &ignored, kept.line, kept.file, nullptr, kept.redefine);
   else
-    newfunction(word, body, &ignored, kept.line, kept.file, nullptr, kept.redefine);
+    newfunction(db, word, body, &ignored, kept.line, kept.file, nullptr, kept.redefine);
   makinglimit = oldlimit;
   makingorder = oldorder;
 }
 
-void makename(database &, std::string_view name) {
+void makename(database &db, std::string_view name) {
   if (!keptfilter[filterbit(name)])
     return;
   for (size_t i = keptnames.first(name); i != NONE; i = keptlines[i].nextsame) {
     if (keptlines[i].order >= makinglimit)
       break;
-    makeline(i);
+    makeline(db, i);
   }
 }
 
-void makeall(database &) {
+void makeall(database &db) {
   for (size_t i = 0; i < keptlines.size(); i++)
-    makeline(i);
+    makeline(db, i);
   keptlines.clear();
   keptbytes.clear();
   keptnames.clear();
@@ -212,15 +212,15 @@ std::string_view copysource(const char *word, const char *body) {
 
 }  // namespace
 
-bool keepfunctionline(char kind, const char *word, const char *body, int line,
+bool keepfunctionline(database &db, char kind, const char *word, const char *body, int line,
                       const char *file, FILE *errfile, int redefine) {
-  if (errfile || !handingoverfunctions(currentdatabase()))
+  if (errfile || !handingoverfunctions(db))
     return false;
   if (keptlines.empty())
     keptlines.reserve(256);
   size_t at = keptlines.size();
   keptline kept{kind, keeptext(word), keeptext(body), 0, strcspn(word, kind == 't' ? "[" : "("),
-                0, line, file, redefine, nextfunctionorder(currentdatabase()), false, NONE, NONE};
+                0, line, file, redefine, nextfunctionorder(db), false, NONE, NONE};
   if (kind == 'f') {
     std::string_view source = copysource(word, body);
     kept.source = keeptext(source);
@@ -231,7 +231,7 @@ bool keepfunctionline(char kind, const char *word, const char *body, int line,
   keptnames.add(at);
   if (keptlines[at].sourcelength)
     keptcopies.add(at);
-  setfunctiondefiner(currentdatabase(), makename, makeall);
+  setfunctiondefiner(db, makename, makeall);
   return true;
 }
 

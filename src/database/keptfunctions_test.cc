@@ -56,9 +56,9 @@ void handover(database &) {
     std::string word = named(handingprefix, l.word);
     std::string body = l.body[0] == '@' ? named(handingprefix, l.body) : l.body;
     if (l.kind == 't')
-      newtable(&word[0], &body[0], nullptr, 3, "kept.units", nullptr, 0);
+      newtable(currentdatabase(), &word[0], &body[0], nullptr, 3, "kept.units", nullptr, 0);
     else
-      newfunction(&word[0], &body[0], nullptr, 3, "kept.units", nullptr, 0);
+      newfunction(currentdatabase(), &word[0], &body[0], nullptr, 3, "kept.units", nullptr, 0);
   }
 }
 

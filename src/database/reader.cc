@@ -10,6 +10,7 @@
 #include <string>
 
 #include "algebra/unitvalue.h"
+#include "algebra/database.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "common/intern.h"
@@ -25,13 +26,6 @@
 #include "expr/lexer.h"
 
 char *promptprefix = nullptr;
-FILE *readermessages = nullptr;
-std::map<std::string, std::string> *readerenvironment = nullptr;
-
-// Every file a start-up file brings in counts against MAXFILESREAD, so that
-// files including each other many times over (each level multiplying the
-// count) cannot keep the program reading for hours.
-static int filesread = 0;
 
 // Appends one physical line, its newline included, to line; "\r\n" becomes
 // "\n".  false when nothing was left to read.  Stops reading once line holds
@@ -114,8 +108,6 @@ linestatus readlogicalline(const char **p, const char *end, std::string &line, i
   return toolong ? LINE_TOOLONG : LINE_READ;
 }
 
-readlog *recording = nullptr;
-
 void recordevent(readlog *log, char tag, const std::string &text) {
   uint32_t len = static_cast<uint32_t>(text.size());
   log->events += tag;
@@ -124,13 +116,13 @@ void recordevent(readlog *log, char tag, const std::string &text) {
 }
 
 // getenv, noted in the log the first time a reading looks at a variable.
-static const char *readenv(const char *name) {
+static const char *readenv(readcontext &rc, const char *name) {
   const char *value = getenv(name);
-  if (readerenvironment) {
-    auto found = readerenvironment->find(name);
-    value = found == readerenvironment->end() ? nullptr : found->second.c_str();
+  if (rc.environment) {
+    auto found = rc.environment->find(name);
+    value = found == rc.environment->end() ? nullptr : found->second.c_str();
   }
-  if (recording) {
+  if (readlog *recording = rc.recording) {
     bool seen = false;
     for (const auto &item : recording->environment)
       if (item.first == name)
@@ -147,6 +139,8 @@ namespace {
 
 // The state of one file being read.
 struct readstate {
+  database *db;
+  readcontext *rc;
   const char *file;  // the shared copy of the file name
   FILE *errfile;
   int line = 0;
@@ -210,7 +204,7 @@ bool hasmorewords(char *p) {
 int includefile(readstate &st, char *rest) {
   char *end;
   char *name = nextword(rest, &end);
-  if (filesread >= MAXFILESREAD) {
+  if (st.rc->filesread >= MAXFILESREAD) {
     st.report("%s: more than %d files read; include skipped on line %d of '%s'\n", progname,
               MAXFILESREAD, st.line, st.file);
     return 0;
@@ -242,7 +236,7 @@ int includefile(readstate &st, char *rest) {
     memcpy(path, st.file, dirlen);
     strcpy(path + dirlen, name);
   }
-  int result = readunits(path, st.errfile, st.unitcount, st.prefixcount, st.funccount,
+  int result = readunits(*st.db, *st.rc, path, st.errfile, st.unitcount, st.prefixcount, st.funccount,
                          st.depth + 1);
   free(path);
   if (result == ERR_NOMEMORY)
@@ -257,7 +251,7 @@ int includefile(readstate &st, char *rest) {
 // A message's text with each ${NAME} replaced by the value of the
 // environment variable NAME (nothing when it is unset), so that a message
 // can name, say, the unit system it does not know.
-std::string expandvariables(const char *text) {
+std::string expandvariables(readcontext &rc, const char *text) {
   std::string out;
   for (const char *p = text; *p;) {
     const char *close = p[0] == '$' && p[1] == '{' ? strchr(p + 2, '}') : nullptr;
@@ -266,7 +260,7 @@ std::string expandvariables(const char *text) {
       continue;
     }
     std::string name(p + 2, close);
-    if (const char *value = readenv(name.c_str()))
+    if (const char *value = readenv(rc, name.c_str()))
       for (const char *v = value; *v; v++)
         out += (*v >= 0 && *v < 32) || *v == 127 ? ' ' : *v;  // no control characters
     p = close + 1;
@@ -293,7 +287,7 @@ void vardirective(readstate &st, char *rest, bool negated) {
     return;
   }
   st.invar = true;
-  const char *value = readenv(name);
+  const char *value = readenv(*st.rc, name);
   if (!value) {
     st.report("%s: environment variable %s not set at line %d of '%s'\n", progname, name, st.line,
               st.file);
@@ -357,10 +351,10 @@ int directive(readstate &st, char *text) {
     promptprefix = *rest ? dupstr(rest, "(readunits)") : nullptr;
   } else if (!strcmp(word, "message")) {
     if (!settings.run.quiet) {
-      std::string shown = expandvariables(rest);
-      if (recording)
-        recordevent(recording, 'M', shown);
-      fprintf(readermessages ? readermessages : stdout, "%s\n", shown.c_str());
+      std::string shown = expandvariables(*st.rc, rest);
+      if (st.rc->recording)
+        recordevent(st.rc->recording, 'M', shown);
+      fprintf(st.rc->messages ? st.rc->messages : stdout, "%s\n", shown.c_str());
       if (logfile)
         fprintf(logfile, "%s\n", shown.c_str());
     }
@@ -377,13 +371,13 @@ int directive(readstate &st, char *text) {
       return 0;
     }
     *end = 0;
-    readenv(name);  // what it was before decides what setting does
-    if (readerenvironment)
-      readerenvironment->emplace(name, value);  // as setenv without overwriting
+    readenv(*st.rc, name);  // what it was before decides what setting does
+    if (st.rc->environment)
+      st.rc->environment->emplace(name, value);  // as setenv without overwriting
     else
       setenv(name, value, 0);
-    if (recording)
-      recordevent(recording, 'S', std::string(name) + '\0' + value);
+    if (st.rc->recording)
+      recordevent(st.rc->recording, 'S', std::string(name) + '\0' + value);
   } else if (!strcmp(word, "unitlist")) {
     char *name = nextword(rest, &end);
     char *definition = name ? cutword(end) : nullptr;
@@ -393,7 +387,7 @@ int directive(readstate &st, char *text) {
       st.report("%s: error in units file '%s' line %d\n", progname, st.file, st.line);
       return 0;
     }
-    if (newalias(name, definition, st.line, st.file, st.errfile))
+    if (newalias(*st.db, name, definition, st.line, st.file, st.errfile))
       st.errors = true;
   } else if (!strcmp(word, "include")) {
     return includefile(st, rest);
@@ -434,19 +428,19 @@ int definition(readstate &st, char *text) {
   size_t len = strlen(name);
   int result;
   if (name[len - 1] == '-') {
-    result = newprefix(name, body, &st.prefixes, st.line, st.file, st.errfile, redefine);
+    result = newprefix(*st.db, name, body, &st.prefixes, st.line, st.file, st.errfile, redefine);
   } else if (strchr(name, '[')) {
-    if (recording)
-      recording->functions.push_back(functionline{'t', name, body, st.line, st.file, redefine});
-    result = newtable(name, body, &st.functions, st.line, st.file, st.errfile, redefine);
+    if (st.rc->recording)
+      st.rc->recording->functions.push_back(functionline{'t', name, body, st.line, st.file, redefine});
+    result = newtable(*st.db, name, body, &st.functions, st.line, st.file, st.errfile, redefine);
     if (result && result != ERR_FILEERRORS)
       return result;
   } else if (strchr(name, '(')) {
-    if (recording)
-      recording->functions.push_back(functionline{'f', name, body, st.line, st.file, redefine});
-    result = newfunction(name, body, &st.functions, st.line, st.file, st.errfile, redefine);
+    if (st.rc->recording)
+      st.rc->recording->functions.push_back(functionline{'f', name, body, st.line, st.file, redefine});
+    result = newfunction(*st.db, name, body, &st.functions, st.line, st.file, st.errfile, redefine);
   } else {
-    result = newunit(name, body, &st.units, st.line, st.file, st.errfile, redefine, 0);
+    result = newunit(*st.db, name, body, &st.units, st.line, st.file, st.errfile, redefine, 0);
   }
   if (result)
     st.errors = true;
@@ -477,14 +471,14 @@ int processline(readstate &st, char *text) {
 
 }  // namespace
 
-int readunits(const char *filename, FILE *errfile, int *unitcount, int *prefixcount,
-              int *funccount, int depth) {
+int readunits(database &db, readcontext &rc, const char *filename, FILE *errfile,
+              int *unitcount, int *prefixcount, int *funccount, int depth) {
   if (depth == 0)
-    filesread = 0;
-  filesread++;
+    rc.filesread = 0;
+  rc.filesread++;
   filecontents contents;
   int failure = readwholefile(filename, MAXFILEBYTES, &contents);
-  if (recording) {
+  if (readlog *recording = rc.recording) {
     if (failure || !contents.regular || contents.truncated)
       recording->unrepeatable = true;
     else
@@ -509,7 +503,9 @@ int readunits(const char *filename, FILE *errfile, int *unitcount, int *prefixco
   }
   std::string buffer;
   readstate st;
-  st.file = intern(filename);  // entries keep it: one copy per distinct name
+  st.db = &db;
+  st.rc = &rc;
+  st.file = intern(db.names, filename);  // entries keep it: one copy per distinct name
   st.errfile = errfile;
   st.unitcount = unitcount;
   st.prefixcount = prefixcount;
@@ -547,4 +543,10 @@ int readunits(const char *filename, FILE *errfile, int *unitcount, int *prefixco
   if (funccount)
     *funccount += st.functions;
   return st.errors ? ERR_FILEERRORS : ERR_NONE;
+}
+
+int readunits(database &db, const char *filename, FILE *errfile, int *unitcount,
+              int *prefixcount, int *funccount) {
+  readcontext rc;
+  return readunits(db, rc, filename, errfile, unitcount, prefixcount, funccount, 0);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct database;
+
 const int MAXINCLUDEDEPTH = 5;
 
 // At most this many files are read for one file of the start-up list,
@@ -16,15 +18,6 @@ const int MAXFILESREAD = 1000;
 
 // The text that the data files put before the prompts, or null.
 extern char *promptprefix;
-
-// Where the lines of !message go: standard output when null.  Process-wide,
-// like the tables: the library points it at what it captures.
-extern FILE *readermessages;
-
-// The environment that !var, !varnot, !set and variables in !message see:
-// the process's when null, else this one, which !set changes instead of
-// the process's.  The library reads explicit files with an empty one.
-extern std::map<std::string, std::string> *readerenvironment;
 
 // One function or table line as the reader handed it on, for replaying.
 struct functionline {
@@ -63,17 +56,35 @@ struct readlog {
   bool unrepeatable = false;  // a file could not be read, or was no regular file: keep no image
 };
 
-// The log the reader fills, or null when nothing records.
-extern readlog *recording;
+// How one reading goes, besides the database it fills.
+struct readcontext {
+  // Where the lines of !message go: standard output when null.
+  FILE *messages = nullptr;
+  // The environment that !var, !varnot, !set and variables in !message
+  // see: the process's when null, else this one, which !set changes
+  // instead of the process's.  The library reads explicit files with an
+  // empty one.
+  std::map<std::string, std::string> *environment = nullptr;
+  // The log the reader fills, or null when nothing records.
+  readlog *recording = nullptr;
+  // Every file a start-up file brings in counts against MAXFILESREAD, so
+  // that files including each other many times over (each level
+  // multiplying the count) cannot keep the program reading for hours.
+  int filesread = 0;
+};
 
 // Appends one event to the log.
 void recordevent(readlog *log, char tag, const std::string &text);
 
-// Reads one data file and the files it includes.  0, ERR_FILEOPEN,
-// ERR_FILEERRORS or ERR_NOMEMORY.  The counters (any may be null) receive the
-// numbers of new units, prefixes and functions.
-int readunits(const char *filename, FILE *errfile, int *unitcount,
-              int *prefixcount, int *funccount, int depth);
+// Reads one data file and the files it includes into db, as rc says.  0,
+// ERR_FILEOPEN, ERR_FILEERRORS or ERR_NOMEMORY.  The counters (any may be
+// null) receive the numbers of new units, prefixes and functions.
+int readunits(database &db, readcontext &rc, const char *filename, FILE *errfile,
+              int *unitcount, int *prefixcount, int *funccount, int depth);
+// The same for a file of the start-up list, in a reading context of its
+// own: messages to standard output, the process's environment, no log.
+int readunits(database &db, const char *filename, FILE *errfile, int *unitcount,
+              int *prefixcount, int *funccount);
 
 // A logical line may hold at most this many bytes.
 const size_t MAXLINELENGTH = 64 * 1024 * 1024;

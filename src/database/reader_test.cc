@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "env/textwidth.h"
 #include "support/testsupport.h"
+#include "algebra/database.h"
 
 namespace {
 
@@ -78,8 +79,9 @@ class reader : public testing::Test {
   readresult read(const std::string &path, int depth = 0) {
     memorystream messages;
     readresult r{0, "", 0, 0, 0};
-    r.code = readunits(path.c_str(), messages.stream, &r.units, &r.prefixes, &r.functions,
-                       depth);
+    readcontext rc;
+    r.code = readunits(currentdatabase(), rc, path.c_str(), messages.stream, &r.units, &r.prefixes,
+                       &r.functions, depth);
     r.messages = replaceall(messages.str(), folder.path, "DIR");
     return r;
   }
@@ -162,8 +164,8 @@ TEST_F(reader, messageswrittenwhole) {
   FILE *errors = fopencookie(&writes, "w", io);
   setvbuf(errors, nullptr, _IONBF, 0);
   int units = 0;
-  readunits(file("t.units", "!bogus\nrdwhole\n!include missing.units\n").c_str(), errors,
-            &units, nullptr, nullptr, 0);
+  readunits(currentdatabase(), file("t.units", "!bogus\nrdwhole\n!include missing.units\n").c_str(), errors,
+            &units, nullptr, nullptr);
   fclose(errors);
   ASSERT_EQ(4u, writes.size());
   EXPECT_EQ("quorvex: error in units file 'DIR/t.units' line 1\n",
@@ -691,14 +693,14 @@ TEST_F(reader, counterscountnewentries) {
                           "!include countinc.units\n");
   file("countinc.units", "rdcntc 1 m\nrdcnta 4 m\nrdcntg(x) x\n");
   int units = 10, prefixes = 20, functions = 30;
-  EXPECT_EQ(ERR_NONE, readunits(path.c_str(), nullptr, &units, &prefixes, &functions, 0));
+  EXPECT_EQ(ERR_NONE, readunits(currentdatabase(), path.c_str(), nullptr, &units, &prefixes, &functions));
   EXPECT_EQ(13, units);
   EXPECT_EQ(21, prefixes);
   EXPECT_EQ(33, functions);
   EXPECT_STREQ("4 m", definitionof("rdcnta"));
   EXPECT_STREQ("20", findprefix("rdcntp")->definition);
   // Read again, everything is a redefinition; the counters may be absent.
-  EXPECT_EQ(ERR_NONE, readunits(path.c_str(), nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(ERR_NONE, readunits(currentdatabase(), path.c_str(), nullptr, nullptr, nullptr, nullptr));
   readresult again = read(path);
   EXPECT_EQ(ERR_NONE, again.code);
   EXPECT_EQ(0, again.units + again.prefixes + again.functions);
@@ -718,19 +720,19 @@ TEST_F(reader, filesthatcannotbeopened) {
     memorystream messages;
     int units = 5, prefixes = 6, functions = 7;
     EXPECT_EQ(ERR_FILEOPEN,
-              readunits(c.path.c_str(), messages.stream, &units, &prefixes, &functions, 0));
+              readunits(currentdatabase(), c.path.c_str(), messages.stream, &units, &prefixes, &functions));
     EXPECT_EQ(c.message, replaceall(messages.str(), folder.path, "DIR"));
     EXPECT_EQ(5, units);
     EXPECT_EQ(6, prefixes);
     EXPECT_EQ(7, functions);
-    EXPECT_EQ(ERR_FILEOPEN, readunits(c.path.c_str(), nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(ERR_FILEOPEN, readunits(currentdatabase(), c.path.c_str(), nullptr, nullptr, nullptr, nullptr));
   }
 }
 
 TEST_F(reader, errorsarecountedwithoutamessagestream) {
   std::string path = file("quiet.units", "rdquietlone\nrdquietok 1 m\n!include absent.units\n");
   testing::internal::CaptureStderr();
-  int result = readunits(path.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
+  int result = readunits(currentdatabase(), path.c_str(), nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
   EXPECT_EQ(ERR_FILEERRORS, result);
   EXPECT_NE(nullptr, findunit("rdquietok"));

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "algebra/database.h"
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
@@ -62,9 +63,9 @@ static int readpoints(char *text, std::vector<tablepoint> &points,
   return 0;
 }
 
-int newtable(char *name, char *definition, int *count, int line,
+int newtable(database &db, char *name, char *definition, int *count, int line,
              const char *file, FILE *errfile, int redefine) {
-  if (keepfunctionline('t', name, definition, line, file, errfile, redefine))
+  if (keepfunctionline(db, 't', name, definition, line, file, errfile, redefine))
     return 0;
   char *open = strchr(name, '[');
   char *close = strchr(name, ']');
@@ -101,9 +102,9 @@ int newtable(char *name, char *definition, int *count, int line,
   if (err)
     return err;
 
-  funcentry *entry = claimfunction(name, count, line, file, errfile, redefine, "unit");
+  funcentry *entry = claimfunction(db, name, count, line, file, errfile, redefine, "unit");
   entry->points = std::move(points);
-  entry->tableunits = intern(units);
+  entry->tableunits = intern(db.names, units);
   entry->noerror = noerror;
   entry->line = line;
   entry->file = file;

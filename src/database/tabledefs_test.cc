@@ -13,6 +13,7 @@
 #include "common/alloc.h"
 #include "core/settings.h"
 #include "support/testsupport.h"
+#include "algebra/database.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ outcome table(const char *word, const char *definition, int line = 7,
   size_t size = 0;
   FILE *err = open_memstream(&text, &size);
   int unused = 0;
-  int code = newtable(&wordcopy[0], &definitioncopy[0],
+  int code = newtable(currentdatabase(), &wordcopy[0], &definitioncopy[0],
                       count ? count : &unused, line, FILENAME, err, redefine);
   fclose(err);
   outcome result{code, std::string(text, size)};
@@ -165,7 +166,7 @@ TEST_F(tabledefs, redefinition) {
   EXPECT_STREQ("mm", entry->tableunits);
   char word[] = "qtfunc(x)";
   char definition[] = "x ; qtfunc";
-  ASSERT_EQ(0, newfunction(word, definition, &count, 4, FILENAME, nullptr, 0));
+  ASSERT_EQ(0, newfunction(currentdatabase(), word, definition, &count, 4, FILENAME, nullptr, 0));
   funcentry *function = findfunction("qtfunc");
   r = table("qtfunc[kg]", "1 2", 12);
   EXPECT_EQ("quorvex: unit 'qtfunc' defined on line 4 of 'tb.units' is "

@@ -33,6 +33,7 @@
 #include "search/check.h"
 #include "search/listing.h"
 #include "search/variables.h"
+#include "algebra/database.h"
 
 namespace {
 
@@ -490,7 +491,7 @@ int main(int argc, char **argv) {
     settings.run.quiet = 0;
     savedstdout = stdouttostderr();
   }
-  int unreadable = readdatabase(unitsfiles, &units, &prefixes, &functions);
+  int unreadable = readdatabase(currentdatabase(), unitsfiles, &units, &prefixes, &functions);
   if (messagesaside) {
     restorestdout(savedstdout);
     settings.run.quiet = 1;

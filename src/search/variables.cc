@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "algebra/database.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "database/definitions.h"
@@ -88,7 +89,7 @@ int definevariable(outputsink &out, char *line, int col) {
   // a variable.
   bool power = line[0] == '_' && line[1] >= '2' && line[1] <= '9' && !line[2];
   if (line[0] != '_' || power ||
-      newunit(line, definition.c_str(), &count, 0, nullptr, nullptr, 1, 1)) {
+      newunit(currentdatabase(), line, definition.c_str(), &count, 0, nullptr, nullptr, 1, 1)) {
     out.error("Invalid variable name: %s\n", line);
   } else if (fixed) {
     out.logvariable(whole.c_str());
@@ -98,7 +99,7 @@ int definevariable(outputsink &out, char *line, int col) {
     if (!evaluateinput(&check, line, -1)) {
       out.logvariable(whole.c_str());
     } else if (previous) {
-      newunit(line, previous, &count, 0, nullptr, nullptr, 1, 1);
+      newunit(currentdatabase(), line, previous, &count, 0, nullptr, nullptr, 1, 1);
     }
     releaseunit(&check);
   }

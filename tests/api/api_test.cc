@@ -1,9 +1,13 @@
 // api_test.cc: the records the library returns, its sessions, converters,
 // listings, and its answers to hostile arguments and to threads.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "apitest.h"
 
@@ -233,22 +237,88 @@ TEST(database, countsandcheck) {
   quorvex_string_free(report);
 }
 
-TEST(database, oneprocessholdsonedatabasecontent) {
-  shippeddatabase();
-  const char *same[] = {QUORVEX_DATAFILE};
-  quorvex_database *again = nullptr;
-  EXPECT_EQ(QUORVEX_OK, quorvex_database_open(same, 1, &again, nullptr));
-  EXPECT_NE(nullptr, again);
-  quorvex_database_close(again);
+// Two databases of different files in one process, each with its own
+// sessions: every answer comes from its own tables, and "_" stays with its
+// session, whichever database was used last.
+TEST(database, twodatabasesanswersidebyside) {
+  struct datafile {
+    std::string path;
+    explicit datafile(const char *text) {
+      char name[] = "/tmp/quorvexapiXXXXXX";
+      int fd = mkstemp(name);
+      path = name;
+      FILE *f = fdopen(fd, "w");
+      fputs(text, f);
+      fclose(f);
+    }
+    ~datafile() { unlink(path.c_str()); }
+  };
+  datafile one("m !\nwidget 3 m\nfirstonly 2 m\nstretch(x) units=[1;m] x widget ; stretch / widget\n");
+  datafile two("m !\nwidget 5 m\nsecondonly 7 m\nstretch(x) units=[1;m] x widget ; stretch / widget\n");
+  const char *first[] = {one.path.c_str()};
+  const char *second[] = {two.path.c_str()};
+  quorvex_database *a = nullptr, *b = nullptr;
+  ASSERT_EQ(QUORVEX_OK, quorvex_database_open(first, 1, &a, nullptr));
+  ASSERT_EQ(QUORVEX_OK, quorvex_database_open(second, 1, &b, nullptr));
+  quorvex_session *sa = quorvex_session_new(a);
+  quorvex_session *sb = quorvex_session_new(b);
+  ASSERT_TRUE(sa && sb);
+  const struct {
+    quorvex_session *session;
+    const char *have;
+    const char *want;
+    quorvex_status status;
+    double factor;
+  } steps[] = {
+      {sa, "widget", "m", QUORVEX_OK, 3},
+      {sb, "widget", "m", QUORVEX_OK, 5},
+      {sa, "_", "m", QUORVEX_OK, 3},
+      {sb, "_", "m", QUORVEX_OK, 5},
+      {sa, "firstonly", "m", QUORVEX_OK, 2},
+      {sa, "secondonly", "m", QUORVEX_UNKNOWN_UNIT, NAN},
+      {sb, "secondonly", "m", QUORVEX_OK, 7},
+      {sb, "firstonly", "m", QUORVEX_UNKNOWN_UNIT, NAN},
+      {sa, "stretch(2)", "m", QUORVEX_OK, 6},
+      {sb, "stretch(2)", "m", QUORVEX_OK, 10},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(std::string(step.session == sa ? "first: " : "second: ") + step.have);
+    resultptr r = convert(step.session, step.have, step.want);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(step.status, r->status) << r->message;
+    if (!std::isnan(step.factor)) {
+      EXPECT_DOUBLE_EQ(step.factor, r->factor);
+    }
+  }
+  // A converter through a function evaluates in its own database.
+  quorvex_converter *ca = nullptr, *cb = nullptr;
+  ASSERT_EQ(QUORVEX_OK, quorvex_converter_new(sa, "stretch", "m", &ca, nullptr));
+  ASSERT_EQ(QUORVEX_OK, quorvex_converter_new(sb, "stretch", "m", &cb, nullptr));
+  quorvex_session_free(sa);  // a converter outlives its session
+  double x = 0;
+  EXPECT_EQ(QUORVEX_OK, quorvex_converter_apply(ca, 2, &x));
+  EXPECT_DOUBLE_EQ(6, x);
+  EXPECT_EQ(QUORVEX_OK, quorvex_converter_apply(cb, 2, &x));
+  EXPECT_DOUBLE_EQ(10, x);
+  quorvex_converter_free(ca);
+  quorvex_converter_free(cb);
+  quorvex_session_free(sb);
+  quorvex_database_close(a);
+  quorvex_database_close(b);
+}
 
+TEST(database, afailedopenleavesnothingbehind) {
   const char *missing[] = {"/nonexistent/file.units"};
   char *messages = nullptr;
   quorvex_database *db = nullptr;
-  EXPECT_EQ(QUORVEX_UNSUPPORTED, quorvex_database_open(missing, 1, &db, &messages));
+  EXPECT_EQ(QUORVEX_FILE_ERROR, quorvex_database_open(missing, 1, &db, &messages));
   EXPECT_EQ(nullptr, db);
   ASSERT_NE(nullptr, messages);
-  EXPECT_NE(nullptr, strstr(messages, "one database"));
+  EXPECT_NE(nullptr, strstr(messages, "cannot open units data file"));
   quorvex_string_free(messages);
+  sessionptr s = newsession();
+  resultptr r = convert(s.get(), "3 ft", "cm");
+  EXPECT_EQ(QUORVEX_OK, r->status);
 }
 
 TEST(safety, everyfunctiontakesnullandnonsense) {

@@ -1,6 +1,6 @@
 // apitest.h: what the library's tests share: one database of the shipped
-// data file per process (the library holds one database content), a
-// session per test, and owners that free results and lists.
+// data file per process (reading it once keeps the tests quick), a session
+// per test, and owners that free results and lists.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include "database/reader.h"
 #include "core/settings.h"
 #include "output/numformat.h"
+#include "algebra/database.h"
 
 void definitionfixture::SetUp() {
   progname = "quorvex";
@@ -39,8 +40,8 @@ void loadtestunits(const char *name) {
   if (!settings.number.format)
     resettestsettings();
   memorystream messages;
-  int result = readunits(testdatapath(name).c_str(), messages.stream, nullptr, nullptr,
-                         nullptr, 0);
+  int result = readunits(currentdatabase(), testdatapath(name).c_str(), messages.stream, nullptr, nullptr,
+                         nullptr);
   EXPECT_EQ(ERR_NONE, result) << messages.str();
 }
 
