@@ -26,6 +26,7 @@
 #include "env/textwidth.h"
 #include "expr/grammar.h"
 #include "output/numformat.h"
+#include "output/startup.h"
 #include "output/sink.h"
 #include "search/check.h"
 #include "search/listing.h"
@@ -43,9 +44,7 @@ int unitcount = 0;
 
 // The settings and locale that the program sets up before reading.
 void setup() {
-  setdefaults();
-  setuplocale();
-  setnumformat();
+  startup("quorvex");
 }
 
 void loaddatabase() {
@@ -55,7 +54,8 @@ void loaddatabase() {
   setup();
   int prefixes = 0;
   int functions = 0;
-  if (readunits(currentdatabase(), unitsfile(), stderr, &unitcount, &prefixes, &functions) != 0) {
+  const char *files[] = {unitsfile(), nullptr};
+  if (readstartfiles(currentdatabase(), files, stderr, &unitcount, &prefixes, &functions) != 0) {
     fprintf(stderr, "hotpaths: cannot read '%s' cleanly\n", unitsfile());
     exit(1);
   }
@@ -112,7 +112,8 @@ void BM_readunits(benchmark::State &state) {
       close(fds[0]);
       readreport report = {};
       double start = seconds();
-      report.result = readunits(currentdatabase(), unitsfile(), stderr, &report.units, nullptr, nullptr);
+      database fresh;
+      report.result = readunits(fresh, unitsfile(), stderr, &report.units, nullptr, nullptr);
       report.elapsed = seconds() - start;
       _exit(write(fds[1], &report, sizeof report) == sizeof report ? 0 : 1);
     }

@@ -25,6 +25,7 @@
 #include "output/unitlist.h"
 #include "search/listing.h"
 #include "algebra/database.h"
+#include "output/startup.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
@@ -129,17 +130,14 @@ void convert(outputsink &out, char *havetext, const unitvalue *have, std::string
 }  // namespace
 
 int LLVMFuzzerInitialize(int *, char ***) {
-  setdefaults();
-  progname = "quorvex";
-  setenv("LC_ALL", "C.UTF-8", 0);
-  setuplocale();
+  startup("quorvex", true);
   interactive = 1;
-  setnumformat();
   const char *file = getenv("QUORVEX_FUZZ_UNITS");
   if (!file || !*file)
     file = QUORVEX_FUZZ_UNITSFILE;
+  const char *files[] = {file, nullptr};
   int units = 0;
-  int result = readunits(currentdatabase(), file, stderr, &units, nullptr, nullptr);
+  int result = readstartfiles(currentdatabase(), files, stderr, &units, nullptr, nullptr);
   if (result == ERR_FILEOPEN || result == ERR_NOMEMORY || units == 0) {
     fprintf(stderr, "fuzz_conversion: cannot read the database '%s'\n", file);
     exit(1);

@@ -19,6 +19,7 @@
 #include "env/textwidth.h"
 #include "output/numformat.h"
 #include "algebra/database.h"
+#include "output/startup.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
@@ -49,11 +50,7 @@ void writefile(const std::string &path, std::string_view text) {
 }  // namespace
 
 int LLVMFuzzerInitialize(int *, char ***) {
-  setdefaults();
-  progname = "quorvex";
-  setenv("LC_ALL", "C.UTF-8", 0);
-  setuplocale();
-  setnumformat();
+  startup("quorvex", true);
   settings.run.check = 1;  // the redefinition messages too
   char name[] = "/tmp/quorvex-datafile-XXXXXX";
   if (!mkdtemp(name)) {
@@ -92,7 +89,8 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int units = 0;
   int prefixes = 0;
   int functions = 0;
-  readunits(currentdatabase(), paths[0].c_str(), errfile, &units, &prefixes, &functions);
+  database db;  // each input reads into empty tables
+  readunits(db, paths[0].c_str(), errfile, &units, &prefixes, &functions);
   fclose(errfile);
   free(messages);
   return 0;

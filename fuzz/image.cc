@@ -3,7 +3,7 @@
 // checks of its structure rather than stopping at the checksum.  An image
 // that passes is used the way a run uses one: every chain is walked, names
 // are looked up, a unit is added (which may grow the index), and the
-// functions it holds are defined.  Then the tables are emptied again.
+// functions it holds are defined.  The database goes with the input.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,92 +18,29 @@
 #include "core/settings.h"
 #include "database/image.h"
 #include "env/textwidth.h"
-#include "output/numformat.h"
+#include "output/startup.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
-
-namespace {
-
-std::vector<unitentry *> added;  // units this harness put in the tables
-
-// Empties the unit, prefix, list and function tables, freeing what the
-// harness or the functions' definitions allocated.
-void emptytables() {
-  tablestate state = savetablestate(currentdatabase());
-  const uintptr_t low = 0x3e5a00000000ull, high = low + (1ull << 32);
-  uintptr_t index = reinterpret_cast<uintptr_t>(state.index);
-  if (state.index && (index < low || index >= high))
-    free(state.index);  // grown by an insertion: the tables' own copy
-  restoretablestate(currentdatabase(), tablestate{nullptr, 0, 0, 0, 0, nullptr, nullptr}, true);
-  memset(currentdatabase().utab, 0, sizeof currentdatabase().utab);
-  memset(currentdatabase().ptab, 0, sizeof currentdatabase().ptab);
-  for (funcentry *&chain : currentdatabase().ftab) {
-    while (chain) {
-      funcentry *next = chain->next;
-      delete chain;
-      chain = next;
-    }
-  }
-  setpendingfunctions(currentdatabase(), nullptr, 0, nullptr);
-  for (unitentry *e : added)
-    delete e;
-  added.clear();
-}
-
-size_t walk() {
-  size_t total = 0;
-  for (const unitentry *chain : currentdatabase().utab)
-    for (const unitentry *e = chain; e; e = e->next)
-      total += strlen(e->name) + strlen(e->definition) + (e->file ? strlen(e->file) : 0);
-  for (const prefixentry *chain : currentdatabase().ptab)
-    for (const prefixentry *e = chain; e; e = e->next)
-      total += strlen(e->definition) + static_cast<size_t>(e->length);
-  for (const unitlistentry *e = currentdatabase().firstunitlist; e; e = e->next)
-    total += strlen(e->name) + strlen(e->definition);
-  return total;
-}
-
-}  // namespace
-
-int LLVMFuzzerInitialize(int *, char ***) {
-  setdefaults();
-  progname = "quorvex";
-  setenv("LC_ALL", "C.UTF-8", 0);
-  setuplocale();
-  setnumformat();
-  // What an image replays goes nowhere; libFuzzer keeps its own stream.
-  FILE *null = fopen("/dev/null", "w");
-  if (!null) {
-    perror("fuzz_image: /dev/null");
-    exit(1);
-  }
-  stdout = null;
-  stderr = null;
-  return 0;
-}
-
-int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  // Each input gets a database of its own, freed with what it made.
+  database db;
   int units = 0, prefixes = 0, functions = 0;
-  if (loadimagebytes(currentdatabase(), reinterpret_cast<const char *>(data), size, true, &units, &prefixes,
+  if (loadimagebytes(db, reinterpret_cast<const char *>(data), size, true, &units, &prefixes,
                      &functions)) {
-    volatile size_t seen = walk();
+    volatile size_t seen = walk(db);
     (void)seen;
     std::string scratch;
     for (const char *name : {"m", "ft", "cm", "meters", "kilometer", "nosuchthing", "tempF"}) {
-      findunit(name);
-      findprefix(name);
-      findunitlist(name);
-      lookupunit(name, 1, scratch);
+      findunit(db, name);
+      findprefix(db, name);
+      findunitlist(db, name);
+      lookupunit(db, name, 1, scratch);
     }
     // A unit added after the image, as a definition typed at the prompt
     // would, probes the index for an empty slot and may grow it.
-    unitentry *e = new unitentry{"fuzzaddedunit", "3 m", 0, nullptr, nullptr};
-    added.push_back(e);
-    insertunit(currentdatabase(), e);
-    findunit("fuzzaddedunit");
-    loadpendingfunctions(currentdatabase());
+    insertunit(db, new unitentry{"fuzzaddedunit", "3 m", 0, nullptr, nullptr});
+    findunit(db, "fuzzaddedunit");
+    loadpendingfunctions(db);
   }
-  emptytables();
   return 0;
 }

@@ -16,7 +16,7 @@ namespace {
 
 class lookup : public testing::Test {
  protected:
-  static void SetUpTestSuite() { loadtestunits("algebra.units"); }
+  void SetUp() override { loadtestunits("algebra.units"); }
 };
 
 TEST(tables, hashname) {

@@ -60,7 +60,7 @@ void repeat(unitname *product, int n, const char *name) {
 
 class algebra : public testing::Test {
  protected:
-  static void SetUpTestSuite() { loadtestunits("algebra.units"); }
+  void SetUp() override { loadtestunits("algebra.units"); }
 };
 
 TEST_F(algebra, transfermovesnamesintoemptyslots) {

@@ -42,8 +42,10 @@ parsed parse(const std::string &text) {
 
 class grammar : public testing::Test {
  protected:
-  static void SetUpTestSuite() { loadtestunits("algebra.units"); }
-  void SetUp() override { resettestsettings(); }
+  void SetUp() override {
+    resettestsettings();
+    loadtestunits("algebra.units");
+  }
 };
 
 TEST_F(grammar, valuesandprecedence) {

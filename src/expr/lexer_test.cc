@@ -78,8 +78,8 @@ std::string joined(const char *text) {
 
 class lexer : public testing::Test {
  protected:
-  static void SetUpTestSuite() { loadtestunits("algebra.units"); }
   void SetUp() override {
+    loadtestunits("algebra.units");
     resettestsettings();
     currentcontext().lastset = 0;
   }

@@ -98,27 +98,12 @@ std::vector<goldenrow> readgolden(const std::string &path) {
 
 class parsergolden : public testing::Test {
  protected:
-  static void SetUpTestSuite() { loadtestunits("parsergolden.units"); }
-
+  // The value '_' stands for, in the test's own context.
   void SetUp() override {
-    resettestsettings();
-    resetunit(&savedresult);
-    copyunitvalue(&savedresult, &currentcontext().last);
-    savedset = currentcontext().lastset;
-    releaseunit(&currentcontext().last);
+    loadtestunits("parsergolden.units");
     ASSERT_EQ(0, parseexpression(&currentcontext().last, "3 pgm / pgs", nullptr, nullptr));
     ASSERT_EQ(0, normalizeunit(&currentcontext().last));
   }
-
-  void TearDown() override {
-    copyunitvalue(&currentcontext().last, &savedresult);
-    releaseunit(&savedresult);
-    currentcontext().lastset = savedset;
-    resettestsettings();
-  }
-
-  unitvalue savedresult;
-  int savedset = 0;
 };
 
 TEST_F(parsergolden, agreeswithbisonparser) {

@@ -5,24 +5,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <set>
+#include <memory>
 
+#include "algebra/context.h"
+#include "algebra/database.h"
+#include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
 #include "database/reader.h"
 #include "core/settings.h"
 #include "output/numformat.h"
 #include "algebra/database.h"
-
-void definitionfixture::SetUp() {
-  progname = "quorvex";
-  savedcheck = settings.run.check;
-  settings.run.check = 0;
-}
-
-void definitionfixture::TearDown() {
-  settings.run.check = savedcheck;
-}
 
 void resettestsettings() {
   setdefaults();
@@ -33,12 +26,41 @@ std::string testdatapath(const char *name) {
   return std::string(QUORVEX_TESTDATA) + "/" + name;
 }
 
-void loadtestunits(const char *name) {
-  static std::set<std::string> loaded;
-  if (!loaded.insert(name).second)
-    return;
-  if (!settings.number.format)
+namespace {
+
+// The database and context of the test running, and the listener that
+// makes them: each test reads what it needs, so no test sees another's
+// definitions.
+struct testtables {
+  database db;
+  evalcontext ctx{db, lexersettings{}};
+};
+
+class freshtables : public testing::EmptyTestEventListener {
+  std::unique_ptr<testtables> tables;
+
+  void OnTestStart(const testing::TestInfo &) override {
     resettestsettings();
+    progname = "quorvex";
+    tables.reset(new testtables);
+    usedatabase(&tables->db);
+    usecontext(&tables->ctx);
+  }
+  void OnTestEnd(const testing::TestInfo &) override {
+    usecontext(nullptr);
+    usedatabase(nullptr);
+    tables.reset();
+  }
+};
+
+const bool listening = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new freshtables);
+  return true;
+}();
+
+}  // namespace
+
+void loadtestunits(const char *name) {
   memorystream messages;
   int result = readunits(currentdatabase(), testdatapath(name).c_str(), messages.stream, nullptr, nullptr,
                          nullptr);

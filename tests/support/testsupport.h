@@ -1,5 +1,7 @@
 // testsupport.h: helpers shared by the unit tests: settings and tables in a
-// known state, captured output, and scratch files.
+// known state, captured output, and scratch files.  Every test starts with
+// the default settings and a database and context of its own, empty and
+// current until the test ends.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +13,8 @@
 // Default settings with the default numeric format, as after start-up.
 void resettestsettings();
 
-// Reads a data file of tests/data once per process (later calls do
-// nothing); fails the test when the file has errors.
+// Reads a data file of tests/data into the test's database; fails the test
+// when the file has errors.
 void loadtestunits(const char *name);
 
 // The path of a file in tests/data.
@@ -38,13 +40,7 @@ struct scratchfile {
   ~scratchfile();
 };
 
-// A test of definitions: the program name is "quorvex" and the database
-// check is off, as in an ordinary run; the check comes back afterwards.
-class definitionfixture : public testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
-
- private:
-  int savedcheck = 0;
-};
+// A test of definitions, made in the test's own database with the
+// default settings (the program name "quorvex", the database check off),
+// as in an ordinary run.
+class definitionfixture : public testing::Test {};
