@@ -37,6 +37,17 @@ evalcontext::evalcontext(const database &base, const lexersettings &reading)
 
 evalcontext::~evalcontext() {
   releaseunit(&last);
+  for (unitentry *entry : variables.entries)
+    delete entry;
+}
+
+unitentry *findvariable(const variabletable &vars, std::string_view name) {
+  if (vars.entries.empty() || name.empty() || name[0] != '_')
+    return nullptr;
+  for (unitentry *entry : vars.entries)
+    if (name == entry->name)
+      return entry;
+  return nullptr;
 }
 
 // Process-wide until every caller is handed a context: see context.h.

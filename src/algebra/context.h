@@ -14,6 +14,7 @@
 #include "core/settings.h"
 
 struct database;
+struct unitentry;
 
 // A unit value kept compact (a unit value has 200 slots, a parse uses a
 // few), so that remembering every definition of a large database costs
@@ -26,6 +27,17 @@ struct keptvalue {
   explicit keptvalue(const unitvalue *u);
   void restore(unitvalue *u) const;
 };
+
+// Runtime variables: units defined at the prompt, consulted before the
+// database (whose units never begin with '_', as every variable does).
+// The context owns the entries; their texts are in its pool.
+struct variabletable {
+  std::vector<unitentry *> entries;  // in the order first defined
+  unsigned long changes = 0;         // counts every definition
+};
+
+// The variable named name, or null.
+unitentry *findvariable(const variabletable &vars, std::string_view name);
 
 // The parameters of the function being evaluated; empty outside evaluation.
 struct parambindings {
@@ -47,6 +59,8 @@ struct evalcontext {
 
   parambindings bindings = {0, nullptr, nullptr};
 
+  variabletable variables;
+
   // The first name that the latest reduction could not resolve, or null
   // (interned).
   const char *unknownname = nullptr;
@@ -54,10 +68,11 @@ struct evalcontext {
   // The parsed value of every definition text reduction has parsed
   // (reduce.cc): by content, and by address for the tables' own texts, one
   // map for each reading of '-' and '*'; valid while the database's change
-  // count is parsedgeneration.
+  // count is parsedgeneration and that of the variables parsedvariables.
   std::unordered_map<std::string, keptvalue> parsedtexts;
   std::unordered_map<const char *, keptvalue> parsedentries[4];
   unsigned long parsedgeneration = 0;
+  unsigned long parsedvariables = 0;
   // The reduced sum operands of the current outermost parse.
   std::unordered_map<std::string, keptvalue> reducedoperands;
 

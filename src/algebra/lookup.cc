@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "algebra/context.h"
 #include "algebra/database.h"
 #include "algebra/tables.h"
 #include "env/textwidth.h"
@@ -20,22 +21,23 @@ const size_t PLURALSLACK = 3;
 // itself, a singular form (in r.singular) or a prefix before rest.
 enum resolutionstep { STEP_NONE, STEP_ENTRY, STEP_SINGULAR, STEP_PREFIX };
 
-resolutionstep resolvestep(const database &db, std::string_view name, bool prefixok,
-                           resolvedname *r, std::string_view *rest);
+resolutionstep resolvestep(const database &db, const variabletable *vars, std::string_view name,
+                           bool prefixok, resolvedname *r, std::string_view *rest);
 
 // Tries the singular forms of a name ending in 's': without the 's', then
 // without "es", then with "ies" turned into 'y'.  On success r->singular
 // holds the singular name.
-bool singular(const database &db, std::string_view name, bool prefixok, resolvedname *r) {
+bool singular(const database &db, const variabletable *vars, std::string_view name, bool prefixok,
+              resolvedname *r) {
   std::string_view copy = name.substr(0, name.size() - 1);
   std::string_view unused;
-  if (resolvestep(db, copy, prefixok, r, &unused)) {
+  if (resolvestep(db, vars, copy, prefixok, r, &unused)) {
     r->singular.assign(copy);
     return true;
   }
   if (copy.size() > 2 && copy.back() == 'e') {
     copy.remove_suffix(1);
-    if (resolvestep(db, copy, prefixok, r, &unused)) {
+    if (resolvestep(db, vars, copy, prefixok, r, &unused)) {
       r->singular.assign(copy);
       return true;
     }
@@ -43,7 +45,7 @@ bool singular(const database &db, std::string_view name, bool prefixok, resolved
   if (copy.size() > 2 && copy.back() == 'i') {
     std::string withy(copy);
     withy.back() = 'y';
-    if (resolvestep(db, withy, prefixok, r, &unused)) {
+    if (resolvestep(db, vars, withy, prefixok, r, &unused)) {
       r->singular = withy;
       return true;
     }
@@ -51,15 +53,15 @@ bool singular(const database &db, std::string_view name, bool prefixok, resolved
   return false;
 }
 
-resolutionstep resolvestep(const database &db, std::string_view name, bool prefixok,
-                           resolvedname *r, std::string_view *rest) {
+resolutionstep resolvestep(const database &db, const variabletable *vars, std::string_view name,
+                           bool prefixok, resolvedname *r, std::string_view *rest) {
   *r = resolvedname();
-  if ((r->unit = findunit(db, name)))
+  if ((vars && (r->unit = findvariable(*vars, name))) || (r->unit = findunit(db, name)))
     return STEP_ENTRY;
   if (name.size() > longestunitname(db) + longestprefixname(db) + PLURALSLACK)
     return STEP_NONE;
   if (!name.empty() && name.back() == 's' &&
-      strnwidth(name.data(), static_cast<int>(name.size())) > 2 && singular(db, name, prefixok, r))
+      strnwidth(name.data(), static_cast<int>(name.size())) > 2 && singular(db, vars, name, prefixok, r))
     return STEP_SINGULAR;
   *r = resolvedname();
   if (!prefixok)
@@ -70,7 +72,7 @@ resolutionstep resolvestep(const database &db, std::string_view name, bool prefi
   *rest = name.substr(prefix->length);
   if (!rest->empty()) {
     std::string_view unused;
-    if (!resolvestep(db, *rest, false, r, &unused))
+    if (!resolvestep(db, vars, *rest, false, r, &unused))
       return STEP_NONE;
     if (!r->singular.empty())
       r->singular.insert(0, prefix->name);
@@ -104,11 +106,12 @@ void appendproduct(std::string &out, const unitname *product, const char *before
 
 }  // namespace
 
-const char *lookupunit(const database &db, std::string_view name, int prefixok,
-                       std::string &scratch) {
+// lookupunit in db, with the variables vars (when not null) before it.
+static const char *lookupin(const database &db, const variabletable *vars, std::string_view name,
+                            int prefixok, std::string &scratch) {
   resolvedname r;
   std::string_view rest;
-  switch (resolvestep(db, name, prefixok != 0, &r, &rest)) {
+  switch (resolvestep(db, vars, name, prefixok != 0, &r, &rest)) {
     case STEP_NONE:
       return nullptr;
     case STEP_ENTRY:
@@ -125,19 +128,38 @@ const char *lookupunit(const database &db, std::string_view name, int prefixok,
   return scratch.c_str();
 }
 
-resolvedname resolvename(const database &db, std::string_view name) {
+static resolvedname resolvein(const database &db, const variabletable *vars,
+                              std::string_view name) {
   resolvedname r;
   std::string_view rest;
-  resolvestep(db, name, true, &r, &rest);
+  resolvestep(db, vars, name, true, &r, &rest);
   return r;
 }
 
+const char *lookupunit(const database &db, std::string_view name, int prefixok,
+                       std::string &scratch) {
+  return lookupin(db, nullptr, name, prefixok, scratch);
+}
+
+const char *lookupunit(const evalcontext &ctx, std::string_view name, int prefixok,
+                       std::string &scratch) {
+  return lookupin(ctx.db, &ctx.variables, name, prefixok, scratch);
+}
+
 const char *lookupunit(std::string_view name, int prefixok, std::string &scratch) {
-  return lookupunit(currentdatabase(), name, prefixok, scratch);
+  return lookupunit(currentcontext(), name, prefixok, scratch);
+}
+
+resolvedname resolvename(const database &db, std::string_view name) {
+  return resolvein(db, nullptr, name);
+}
+
+resolvedname resolvename(const evalcontext &ctx, std::string_view name) {
+  return resolvein(ctx.db, &ctx.variables, name);
 }
 
 resolvedname resolvename(std::string_view name) {
-  return resolvename(currentdatabase(), name);
+  return resolvename(currentcontext(), name);
 }
 
 std::string buildunitstr(const unitvalue *u, const char *format) {

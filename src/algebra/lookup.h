@@ -8,6 +8,7 @@
 #include "algebra/unitvalue.h"
 
 struct database;
+struct evalcontext;
 
 // The text to parse in place of name: a unit's definition, a singular form
 // of the name, or a prefix's definition, a space and the rest of the name.
@@ -16,7 +17,10 @@ struct database;
 // or held in scratch, which the caller owns.
 const char *lookupunit(const database &db, std::string_view name, int prefixok,
                        std::string &scratch);
-// The same in the current database (algebra/tables.h).
+// The same in ctx: its variables, then its database.
+const char *lookupunit(const evalcontext &ctx, std::string_view name, int prefixok,
+                       std::string &scratch);
+// The same in the current context (algebra/context.h).
 const char *lookupunit(std::string_view name, int prefixok, std::string &scratch);
 
 struct unitentry;
@@ -35,7 +39,8 @@ struct resolvedname {
 
 // The entries behind name; found() is false when name is no unit.
 resolvedname resolvename(const database &db, std::string_view name);
-// The same in the current database.
+// The same in ctx, and in the current context.
+resolvedname resolvename(const evalcontext &ctx, std::string_view name);
 resolvedname resolvename(std::string_view name);
 
 // The text form of u: the factor in the given printf format, then the names.

@@ -63,11 +63,13 @@ int parsedefinition(evalcontext &ctx, unitvalue *out, const char *text, bool las
   const lexersettings &lex = ctx.lex;
   if (ctx.bindings.count || strchr(text, '_'))
     return parseexpression(ctx, out, text, nullptr, nullptr);
-  if (ctx.parsedgeneration != tablegeneration(ctx.db)) {
+  if (ctx.parsedgeneration != tablegeneration(ctx.db) ||
+      ctx.parsedvariables != ctx.variables.changes) {
     ctx.parsedtexts.clear();
     for (auto &entries : ctx.parsedentries)
       entries.clear();
     ctx.parsedgeneration = tablegeneration(ctx.db);
+    ctx.parsedvariables = ctx.variables.changes;
   }
   std::unordered_map<const char *, keptvalue> &entries =
       ctx.parsedentries[(lex.minus ? 2 : 0) + (lex.oldstar ? 1 : 0)];
@@ -90,7 +92,8 @@ int parsedefinition(evalcontext &ctx, unitvalue *out, const char *text, bool las
   }
   int err = parseexpression(ctx, out, text, nullptr, nullptr);
   // Defining an image's pending functions during the parse changes the tables.
-  if (!err && ctx.parsedgeneration == tablegeneration(ctx.db)) {
+  if (!err && ctx.parsedgeneration == tablegeneration(ctx.db) &&
+      ctx.parsedvariables == ctx.variables.changes) {
     if (lasting)
       entries.emplace(text, keptvalue(out));
     else
@@ -117,7 +120,7 @@ static int reducepass(evalcontext &ctx, unitvalue *u, int which, int *scale) {
       if (++steps > MAXPASSSTEPS)
         return REDUCE_LOOPLIMIT;
       std::string scratch;  // nested reductions use their own
-      const char *found = lookupunit(ctx.db, product[i], 1, scratch);
+      const char *found = lookupunit(ctx, product[i], 1, scratch);
       if (!found) {
         if (!ctx.unknownname)
           ctx.unknownname = product[i];

@@ -2,6 +2,7 @@
 // insertions.
 #include "algebra/tables.h"
 
+#include "algebra/context.h"
 #include "algebra/database.h"
 
 #include <cstdint>
@@ -35,6 +36,8 @@ const char *intern(std::string_view text) {
 }
 
 unitentry *findunit(std::string_view name) {
+  if (unitentry *variable = findvariable(currentcontext().variables, name))
+    return variable;
   return findunit(currentdatabase(), name);
 }
 

@@ -170,7 +170,8 @@ void usedatabase(database *db);
 // The current database's copy of text (see intern in common/intern.h).
 const char *intern(std::string_view text);
 
-// The exact lookups in the current database.
+// The exact lookups in the current database; a unit is looked for among
+// the current context's variables first.
 unitentry *findunit(std::string_view name);
 funcentry *findfunction(std::string_view name);
 unitlistentry *findunitlist(std::string_view name);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "algebra/lookup.h"
+#include "algebra/context.h"
 #include "algebra/database.h"
 #include "algebra/tables.h"
 #include "core/vocabulary.h"
@@ -75,6 +76,8 @@ void addnames(ranked &out, std::string_view word) {
   for (const unitentry *chain : currentdatabase().utab)
     for (const unitentry *u = chain; u; u = u->next)
       addmatching(out.plain, u->name, word);
+  for (const unitentry *u : currentcontext().variables.entries)
+    addmatching(out.plain, u->name, word);
   for (const prefixentry *chain : currentdatabase().ptab)
     for (const prefixentry *p = chain; p; p = p->next)
       addmatching(out.rest, p->name, word);
@@ -88,16 +91,20 @@ void addnames(ranked &out, std::string_view word) {
   if (!prefix)
     return;
   std::string_view rest = word.substr(prefix->length);
+  auto prefixed = [&](const unitentry *u) {
+    if (!startswith(u->name, rest))
+      return;
+    // Keep only what the lookup accepts: a longer prefix or the plural
+    // rules could read the joined name differently.
+    std::string joined = std::string(prefix->name) + u->name;
+    if (resolvename(joined).found())
+      (everydayprefixed(u->name) ? out.everyday : out.rest).push_back(std::move(joined));
+  };
   for (const unitentry *chain : currentdatabase().utab)
-    for (const unitentry *u = chain; u; u = u->next) {
-      if (!startswith(u->name, rest))
-        continue;
-      // Keep only what the lookup accepts: a longer prefix or the plural
-      // rules could read the joined name differently.
-      std::string joined = std::string(prefix->name) + u->name;
-      if (resolvename(joined).found())
-        (everydayprefixed(u->name) ? out.everyday : out.rest).push_back(std::move(joined));
-    }
+    for (const unitentry *u = chain; u; u = u->next)
+      prefixed(u);
+  for (const unitentry *u : currentcontext().variables.entries)
+    prefixed(u);
 }
 
 bool isascii(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "algebra/lookup.h"
+#include "algebra/context.h"
 #include "algebra/database.h"
 #include "algebra/tables.h"
 
@@ -170,6 +171,9 @@ std::vector<std::string> suggestnames(std::string_view unknown, int most) {
   for (const unitentry *chain : currentdatabase().utab)
     for (const unitentry *u = chain; u; u = u->next)
       s.considerunit("", u->name, 0);
+  const std::vector<unitentry *> &variables = currentcontext().variables.entries;
+  for (const unitentry *u : variables)
+    s.considerunit("", u->name, 0);
   for (const prefixentry *chain : currentdatabase().ptab)
     for (const prefixentry *p = chain; p; p = p->next) {
       s.consider(p->name);
@@ -181,6 +185,8 @@ std::vector<std::string> suggestnames(std::string_view unknown, int most) {
       for (const unitentry *uchain : currentdatabase().utab)
         for (const unitentry *u = uchain; u; u = u->next)
           s.considerunit(p->name, u->name, extra);
+      for (const unitentry *u : variables)
+        s.considerunit(p->name, u->name, extra);
     }
   loadpendingfunctions(currentdatabase());
   for (const funcentry *chain : currentdatabase().ftab)

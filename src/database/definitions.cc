@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "algebra/context.h"
 #include "algebra/database.h"
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
@@ -69,8 +70,9 @@ static bool digitsuffixok(const char *name) {
   return false;
 }
 
-int newunit(database &db, const char *name, const char *definition, int *count, int line,
-            const char *file, FILE *errfile, int redefine, int allowunderscore) {
+// 0 when name may name a unit; nonzero after printing why not.
+static int checkunitentryname(const char *name, int line, const char *file, FILE *errfile,
+                              int allowunderscore) {
   size_t len = strlen(name);
   if ((name[0] == '_' && !allowunderscore) || (len && name[len - 1] == '_'))
     return refuse(errfile, "%s: unit '%s' on line %d of '%s' ignored.  It starts or ends with '_'\n",
@@ -79,6 +81,13 @@ int newunit(database &db, const char *name, const char *definition, int *count, 
     return refuse(errfile, "%s: unit '%s' on line %d of '%s' ignored.  %s\n", progname, name, line,
                   file, errormessages[ERR_DIGITSUFFIX]);
   if (checkunitname(name, line, file, errfile))
+    return ERR_FILEERRORS;
+  return 0;
+}
+
+int newunit(database &db, const char *name, const char *definition, int *count, int line,
+            const char *file, FILE *errfile, int redefine, int allowunderscore) {
+  if (checkunitentryname(name, line, file, errfile, allowunderscore))
     return ERR_FILEERRORS;
   unitentry *entry = claimentry(
       findunit(db, name),
@@ -92,6 +101,19 @@ int newunit(database &db, const char *name, const char *definition, int *count, 
   entry->line = line;
   entry->file = file;
   notetablechange(db);
+  return 0;
+}
+
+int newvariable(evalcontext &ctx, const char *name, const char *definition) {
+  if (name[0] != '_' || checkunitentryname(name, 0, nullptr, nullptr, 1))
+    return ERR_FILEERRORS;
+  unitentry *entry = findvariable(ctx.variables, name);
+  if (!entry) {
+    entry = new unitentry{intern(ctx.names, name), nullptr, 0, nullptr, nullptr};
+    ctx.variables.entries.push_back(entry);
+  }
+  entry->definition = intern(ctx.names, definition);
+  ctx.variables.changes++;
   return 0;
 }
 

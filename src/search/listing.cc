@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "algebra/reduce.h"
+#include "algebra/context.h"
 #include "algebra/database.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
@@ -101,6 +102,8 @@ void listunits(FILE *dest, const unitvalue *match, const char *searchtext,
   for (unitentry *chain : currentdatabase().utab)
     for (unitentry *unit = chain; unit; unit = unit->next)
       addtolist(match, searchtext, unit->name, unit->name, unit->definition, &list, mode);
+  for (unitentry *unit : currentcontext().variables.entries)
+    addtolist(match, searchtext, unit->name, unit->name, unit->definition, &list, mode);
   loadpendingfunctions(currentdatabase());
   for (funcentry *chain : currentdatabase().ftab)
     for (funcentry *fn = chain; fn; fn = fn->next) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "algebra/database.h"
+#include "algebra/context.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "database/definitions.h"
@@ -77,19 +77,18 @@ int definevariable(outputsink &out, char *line, int col) {
     trimspaces(line);
   } else {
     trimspaces(line);
-    if (const unitentry *entry = findunit(line))
+    if (const unitentry *entry = findvariable(currentcontext().variables, line))
       previous = entry->definition;
     definition = value;
   }
   releaseunit(&computed);
   trimspaces(&definition[0]);
   definition.resize(strlen(definition.c_str()));
-  int count = 0;
   // _2 to _9 always mean powers of the previous result, so they cannot name
   // a variable.
   bool power = line[0] == '_' && line[1] >= '2' && line[1] <= '9' && !line[2];
   if (line[0] != '_' || power ||
-      newunit(currentdatabase(), line, definition.c_str(), &count, 0, nullptr, nullptr, 1, 1)) {
+      newvariable(currentcontext(), line, definition.c_str())) {
     out.error("Invalid variable name: %s\n", line);
   } else if (fixed) {
     out.logvariable(whole.c_str());
@@ -99,7 +98,7 @@ int definevariable(outputsink &out, char *line, int col) {
     if (!evaluateinput(&check, line, -1)) {
       out.logvariable(whole.c_str());
     } else if (previous) {
-      newunit(currentdatabase(), line, previous, &count, 0, nullptr, nullptr, 1, 1);
+      newvariable(currentcontext(), line, previous);
     }
     releaseunit(&check);
   }
