@@ -9,19 +9,47 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "algebra/lookup.h"
 #include "algebra/database.h"
+#include "algebra/lookup.h"
 #include "algebra/tables.h"
-#include "common/alloc.h"
-#include "core/settings.h"
 #include "database/image.h"
-#include "env/textwidth.h"
 #include "output/startup.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
+namespace {
+
+size_t walk(const database &db) {
+  size_t total = 0;
+  for (const unitentry *chain : db.utab)
+    for (const unitentry *e = chain; e; e = e->next)
+      total += strlen(e->name) + strlen(e->definition) + (e->file ? strlen(e->file) : 0);
+  for (const prefixentry *chain : db.ptab)
+    for (const prefixentry *e = chain; e; e = e->next)
+      total += strlen(e->definition) + static_cast<size_t>(e->length);
+  for (const unitlistentry *e = db.firstunitlist; e; e = e->next)
+    total += strlen(e->name) + strlen(e->definition);
+  return total;
+}
+
+}  // namespace
+
+int LLVMFuzzerInitialize(int *, char ***) {
+  startup("quorvex", true);
+  // What an image replays goes nowhere; libFuzzer keeps its own stream.
+  FILE *null = fopen("/dev/null", "w");
+  if (!null) {
+    perror("fuzz_image: /dev/null");
+    exit(1);
+  }
+  stdout = null;
+  stderr = null;
+  return 0;
+}
+
+int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // Each input gets a database of its own, freed with what it made.
   database db;
   int units = 0, prefixes = 0, functions = 0;
