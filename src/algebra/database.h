@@ -10,6 +10,8 @@
 #include "algebra/tables.h"
 #include "common/intern.h"
 
+struct keptfunctions;
+
 struct database {
   // The tables.  Walk order (chains in index order, each from its head;
   // unit lists in definition order) is what listings and the database
@@ -48,6 +50,11 @@ struct database {
   void (*definename)(database &, std::string_view) = nullptr;
   void (*defineall)(database &) = nullptr;
   unsigned long functionorder = 0;
+
+  // The function lines kept while an image hands its definitions over
+  // (database/functions.h), and how they are freed.
+  keptfunctions *kept = nullptr;
+  void (*freekept)(keptfunctions *) = nullptr;
 
   // Entries in [borrowedstart, borrowedend) belong to a mapped image, not
   // to the database, and are not freed with it.

@@ -322,4 +322,6 @@ database::~database() {
   freechain(*this, firstunitlist);
   if (unitindexowned)
     free(unitindex);
+  if (kept)
+    freekept(kept);
 }

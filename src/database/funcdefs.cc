@@ -66,7 +66,7 @@ funcentry *claimfunction(database &db, const char *name, int *count, int line, c
       [&] {
         funcentry *fresh = new funcentry;
         fresh->name = intern(db.names, name);
-        fresh->order = keptfunctionorder();
+        fresh->order = keptfunctionorder(db);
         insertfunction(db, fresh);
         return fresh;
       },

@@ -58,4 +58,4 @@ bool keepfunctionline(database &db, char kind, const char *word, const char *bod
                       const char *file, FILE *errfile, int redefine);
 
 // The reading order of the kept line being made, or 0.
-unsigned long keptfunctionorder();
+unsigned long keptfunctionorder(const database &db);

@@ -34,15 +34,12 @@ struct keptline {
   size_t nextcopy;  // the next copy of the same source
 };
 
-std::string keptbytes;
-std::vector<keptline> keptlines;
-
-std::string_view nameof(const keptline &kept) {
-  return std::string_view(keptbytes).substr(kept.word, kept.namelength);
+std::string_view nameof(const std::string &bytes, const keptline &kept) {
+  return std::string_view(bytes).substr(kept.word, kept.namelength);
 }
 
-std::string_view sourceof(const keptline &kept) {
-  return std::string_view(keptbytes).substr(kept.source, kept.sourcelength);
+std::string_view sourceof(const std::string &bytes, const keptline &kept) {
+  return std::string_view(bytes).substr(kept.source, kept.sourcelength);
 }
 
 size_t hashof(std::string_view text) {
@@ -55,26 +52,31 @@ size_t hashof(std::string_view text) {
 // The first line of each name, or of each copy source, by open addressing
 // (a power of two of slots, at most half full); each first line holds
 // where its chain ends.
+// The lines refer to the texts of bytes by offset.
 struct firstlines {
-  std::string_view (*keyof)(const keptline &);
+  std::string_view (*keyof)(const std::string &, const keptline &);
   size_t keptline::*next;
+  const std::string &bytes;
+  std::vector<keptline> &keptlines;
   std::vector<size_t> slots;  // line index, or NONE
   std::vector<size_t> lasts;  // for each slot, the last line of its chain
   size_t used = 0;
+
+  std::string_view keyat(size_t line) const { return keyof(bytes, keptlines[line]); }
 
   size_t find(std::string_view key) const {
     if (slots.empty())
       return NONE;
     size_t mask = slots.size() - 1;
     for (size_t i = hashof(key) & mask; slots[i] != NONE; i = (i + 1) & mask)
-      if (keyof(keptlines[slots[i]]) == key)
+      if (keyat(slots[i]) == key)
         return i;
     return NONE;
   }
 
   void place(size_t line, size_t last) {
     size_t mask = slots.size() - 1;
-    size_t i = hashof(keyof(keptlines[line])) & mask;
+    size_t i = hashof(keyat(line)) & mask;
     while (slots[i] != NONE)
       i = (i + 1) & mask;
     slots[i] = line;
@@ -82,7 +84,7 @@ struct firstlines {
   }
 
   void add(size_t line) {
-    size_t slot = find(keyof(keptlines[line]));
+    size_t slot = find(keyat(line));
     if (slot != NONE) {
       keptlines[lasts[slot]].*next = line;
       lasts[slot] = line;
@@ -113,17 +115,31 @@ struct firstlines {
   }
 };
 
-firstlines keptnames{nameof, &keptline::nextsame, {}, {}, 0};
-firstlines keptcopies{sourceof, &keptline::nextcopy, {}, {}, 0};
+}  // namespace
 
-// A cheap first test for the names of identifiers that are no function:
-// one bit for each first byte and length.
-std::bitset<128 * 32> keptfilter;
+// The lines one database keeps, its texts, and the lines of each name and
+// each copy source.
+struct keptfunctions {
+  std::string keptbytes;
+  std::vector<keptline> keptlines;
+  firstlines keptnames{nameof, &keptline::nextsame, keptbytes, keptlines, {}, {}, 0};
+  firstlines keptcopies{sourceof, &keptline::nextcopy, keptbytes, keptlines, {}, {}, 0};
 
-// While a kept line is made: its order.  A copy definition sees what its
-// source held at that line, so only earlier lines of the source are made.
-unsigned long makinglimit = ULONG_MAX;
-unsigned long makingorder = 0;
+  // A cheap first test for the names of identifiers that are no function:
+  // one bit for each first byte and length.
+  std::bitset<128 * 32> keptfilter;
+
+  // While a kept line is made: its order.  A copy definition sees what its
+  // source held at that line, so only earlier lines of the source are made.
+  unsigned long makinglimit = ULONG_MAX;
+  unsigned long makingorder = 0;
+};
+
+namespace {
+
+void freekept(keptfunctions *k) {
+  delete k;
+}
 
 size_t filterbit(std::string_view name) {
   size_t first = name.empty() ? 0 : static_cast<unsigned char>(name[0]) & 127;
@@ -131,6 +147,8 @@ size_t filterbit(std::string_view name) {
 }
 
 void makeline(database &db, size_t i) {
+  keptfunctions &k = *db.kept;
+  std::vector<keptline> &keptlines = k.keptlines;
   keptline &kept = keptlines[i];
   if (kept.made)
     return;
@@ -138,49 +156,47 @@ void makeline(database &db, size_t i) {
   // What a reading in order would have done before this line, as far as
   // it matters here: the earlier lines of this name, and the copies of it
   // read before this line, which take what it holds now.
-  for (size_t j = keptnames.first(nameof(kept)); j != NONE && keptlines[j].order < kept.order;
+  for (size_t j = k.keptnames.first(nameof(k.keptbytes, kept)); j != NONE && keptlines[j].order < kept.order;
        j = keptlines[j].nextsame)
     makeline(db, j);
-  for (size_t j = keptcopies.first(nameof(kept)); j != NONE && keptlines[j].order < kept.order;
+  for (size_t j = k.keptcopies.first(nameof(k.keptbytes, kept)); j != NONE && keptlines[j].order < kept.order;
        j = keptlines[j].nextcopy)
     makeline(db, j);
-  unsigned long oldlimit = makinglimit, oldorder = makingorder;
-  makinglimit = makingorder = kept.order;
+  unsigned long oldlimit = k.makinglimit, oldorder = k.makingorder;
+  k.makinglimit = k.makingorder = kept.order;
   int ignored = 0;
-  char *word = &keptbytes[kept.word];
-  char *body = &keptbytes[kept.body];
+  char *word = &k.keptbytes[kept.word];
+  char *body = &k.keptbytes[kept.body];
   if (kept.kind == 't')
     newtable(db, word, body, &ignored, kept.line, kept.file, nullptr, kept.redefine);
   else
     newfunction(db, word, body, &ignored, kept.line, kept.file, nullptr, kept.redefine);
-  makinglimit = oldlimit;
-  makingorder = oldorder;
+  k.makinglimit = oldlimit;
+  k.makingorder = oldorder;
 }
 
 void makename(database &db, std::string_view name) {
-  if (!keptfilter[filterbit(name)])
+  keptfunctions &k = *db.kept;
+  if (!k.keptfilter[filterbit(name)])
     return;
-  for (size_t i = keptnames.first(name); i != NONE; i = keptlines[i].nextsame) {
-    if (keptlines[i].order >= makinglimit)
+  for (size_t i = k.keptnames.first(name); i != NONE; i = k.keptlines[i].nextsame) {
+    if (k.keptlines[i].order >= k.makinglimit)
       break;
     makeline(db, i);
   }
 }
 
 void makeall(database &db) {
-  for (size_t i = 0; i < keptlines.size(); i++)
+  for (size_t i = 0; i < db.kept->keptlines.size(); i++)
     makeline(db, i);
-  keptlines.clear();
-  keptbytes.clear();
-  keptnames.clear();
-  keptcopies.clear();
-  keptfilter.reset();
+  freekept(db.kept);
+  db.kept = nullptr;
 }
 
-size_t keeptext(std::string_view text) {
-  size_t at = keptbytes.size();
-  keptbytes.append(text);
-  keptbytes += '\0';
+size_t keeptext(keptfunctions &k, std::string_view text) {
+  size_t at = k.keptbytes.size();
+  k.keptbytes.append(text);
+  k.keptbytes += '\0';
   return at;
 }
 
@@ -216,25 +232,30 @@ bool keepfunctionline(database &db, char kind, const char *word, const char *bod
                       const char *file, FILE *errfile, int redefine) {
   if (errfile || !handingoverfunctions(db))
     return false;
-  if (keptlines.empty())
-    keptlines.reserve(256);
-  size_t at = keptlines.size();
-  keptline kept{kind, keeptext(word), keeptext(body), 0, strcspn(word, kind == 't' ? "[" : "("),
-                0, line, file, redefine, nextfunctionorder(db), false, NONE, NONE};
+  if (!db.kept) {
+    db.kept = new keptfunctions;
+    db.kept->keptlines.reserve(256);
+    db.freekept = freekept;
+  }
+  keptfunctions &k = *db.kept;
+  size_t at = k.keptlines.size();
+  keptline kept{kind, keeptext(k, word), keeptext(k, body), 0,
+                strcspn(word, kind == 't' ? "[" : "("), 0, line, file, redefine,
+                nextfunctionorder(db), false, NONE, NONE};
   if (kind == 'f') {
     std::string_view source = copysource(word, body);
-    kept.source = keeptext(source);
+    kept.source = keeptext(k, source);
     kept.sourcelength = source.size();
   }
-  keptlines.push_back(kept);
-  keptfilter[filterbit(nameof(keptlines[at]))] = true;
-  keptnames.add(at);
-  if (keptlines[at].sourcelength)
-    keptcopies.add(at);
+  k.keptlines.push_back(kept);
+  k.keptfilter[filterbit(nameof(k.keptbytes, k.keptlines[at]))] = true;
+  k.keptnames.add(at);
+  if (k.keptlines[at].sourcelength)
+    k.keptcopies.add(at);
   setfunctiondefiner(db, makename, makeall);
   return true;
 }
 
-unsigned long keptfunctionorder() {
-  return makingorder;
+unsigned long keptfunctionorder(const database &db) {
+  return db.kept ? db.kept->makingorder : 0;
 }
