@@ -547,7 +547,7 @@ def buildactions(g):
     w("static const holding ruleholding[] = {HOLD_NOTHING, %s};\n\n"
       % ", ".join(holding(r.lhs) for r in g.rules))
     w("// Releases what a value holds.\n")
-    w("static void releaseheld(holding held, tokenvalue &value) {\n")
+    w("static void releaseheld(parsestate *state, holding held, tokenvalue &value) {\n")
     w("  switch (held) {\n")
     w("    case HOLD_NOTHING:\n")
     w("      break;\n")

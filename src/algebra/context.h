@@ -76,8 +76,9 @@ struct evalcontext {
   // The reduced sum operands of the current outermost parse.
   std::unordered_map<std::string, keptvalue> reducedoperands;
 
-  // Parses running, nested ones included.
+  // Parses running and parser-held values alive, nested parses included.
   int parsedepth = 0;
+  int livevalues = 0;
 
   // The names typed that the database's pool does not hold: the database
   // is only read, and names are compared by content, never by address.

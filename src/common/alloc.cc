@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+// Process-wide: the name the process was started by, set once at start-up.
 const char *progname = "quorvex";
 
 void reportallocationfailure(const char *tag) {

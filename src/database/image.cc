@@ -89,7 +89,7 @@ std::string hex(uint64_t n) {
 // What identifies this build of the program: its build id, or else the hash
 // of its executable.
 const std::string &programidentity() {
-  static std::string identity;
+  static std::string identity;  // process-wide: the program's own build, found once
   if (identity.empty()) {
     identity = programbuildid();
     uint64_t h;

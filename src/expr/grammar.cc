@@ -21,30 +21,28 @@ namespace {
 // The word that begins the parser's leak reports.
 static const char *const SHORTNAME = "quorvex";
 
-static int livevalues = 0;
-
-unitvalue *getnewunit() {
-  if (livevalues >= MAXLIVEVALUES)
+unitvalue *getnewunit(evalcontext &ctx) {
+  if (ctx.livevalues >= MAXLIVEVALUES)
     return nullptr;
   unitvalue *u = static_cast<unitvalue *>(mustalloc(sizeof(unitvalue), "(getnewunit)"));
   resetunit(u);
-  livevalues++;
+  ctx.livevalues++;
   return u;
 }
 
-void releasenewunit(unitvalue *u) {
+void releasenewunit(evalcontext &ctx, unitvalue *u) {
   if (!u)
     return;
   releaseunit(u);
   free(u);
-  livevalues--;
+  ctx.livevalues--;
 }
 
-void releasearglist(arglist *list) {
+void releasearglist(evalcontext &ctx, arglist *list) {
   if (!list)
     return;
   for (int i = 0; i < list->count; i++)
-    releasenewunit(list->values[i]);
+    releasenewunit(ctx, list->values[i]);
   free(list);
 }
 
@@ -93,9 +91,9 @@ struct parsestack {
     return true;
   }
 
-  void releaseall() {
+  void releaseall(parsestate *state) {
     for (; top >= 0; top--) {
-      releaseheld(entries[top].held, entries[top].value);
+      releaseheld(state, entries[top].held, entries[top].value);
       entries[top].held = HOLD_NOTHING;
     }
   }
@@ -118,8 +116,8 @@ int runparser(parsestate *state) {
         return 0;
       if (act > 0) {
         if (!stack.push(act - 1, tokenholding[lookahead], lookvalue)) {
-          releaseheld(tokenholding[lookahead], lookvalue);
-          stack.releaseall();
+          releaseheld(state, tokenholding[lookahead], lookvalue);
+          stack.releaseall(state);
           return ERR_SYNTAX;
         }
         lookahead = -1;
@@ -132,8 +130,8 @@ int runparser(parsestate *state) {
       // A syntax error: only the start state accepts the error terminal,
       // whose rule fails the parse with the code set so far.
       if (lookahead >= 0)
-        releaseheld(tokenholding[lookahead], lookvalue);
-      stack.releaseall();
+        releaseheld(state, tokenholding[lookahead], lookvalue);
+      stack.releaseall(state);
       return state->errcode;
     }
     int length = rulelength[rule];
@@ -146,15 +144,15 @@ int runparser(parsestate *state) {
     if (err) {
       state->errcode = err;
       if (lookahead >= 0)
-        releaseheld(tokenholding[lookahead], lookvalue);
-      stack.releaseall();
+        releaseheld(state, tokenholding[lookahead], lookvalue);
+      stack.releaseall(state);
       return err;
     }
     int lhs = rulelhs[rule];
     if (lhs == NT_STATEMENT) {
       state->result = result.unit;
       // The statement is complete; what follows it is only the end marker.
-      stack.releaseall();
+      stack.releaseall(state);
       return 0;
     }
     // A reduction pops at least one entry, so this push always has room.
@@ -173,13 +171,13 @@ int parseexpression(evalcontext &ctx, unitvalue *out, const char *text, const ch
     explicit depthguard(int &d) : depth(d) { depth++; }
     ~depthguard() { depth--; }
   } guard(ctx.parsedepth);
-  int startvalues = livevalues;
+  int startvalues = ctx.livevalues;
   resetunit(out);
   parsestate state{text, &ctx, 0, nullptr, ERR_SYNTAX};
   errno = 0;
   int err = runparser(&state);
   if (!err && errno) {
-    releasenewunit(state.result);
+    releasenewunit(ctx, state.result);
     state.result = nullptr;
     err = ERR_MATHERROR;
   }
@@ -189,18 +187,18 @@ int parseexpression(evalcontext &ctx, unitvalue *out, const char *text, const ch
       *errmsg = err == ERR_MATHERROR || saved ? strerror(saved) : errormessages[err];
     if (errpos)
       *errpos = state.position == -1 ? static_cast<int>(strlen(text)) : state.position;
-    if (livevalues != startvalues)
+    if (ctx.livevalues != startvalues)
       fprintf(stderr, "%s: Parser leaked memory with error: %d in %d out\n", SHORTNAME,
-              startvalues, livevalues);
+              startvalues, ctx.livevalues);
     return err;
   }
   if (errmsg)
     *errmsg = nullptr;
   multiplyunits(out, state.result);
-  releasenewunit(state.result);
-  if (livevalues != startvalues)
+  releasenewunit(ctx, state.result);
+  if (ctx.livevalues != startvalues)
     fprintf(stderr, "%s: Parser leaked memory without error: %d in %d out\n", SHORTNAME,
-            startvalues, livevalues);
+            startvalues, ctx.livevalues);
   return 0;
 }
 

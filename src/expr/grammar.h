@@ -39,11 +39,12 @@ int parseexpression(evalcontext &ctx, unitvalue *out, const char *text, const ch
 int parseexpression(unitvalue *out, const char *text, const char **errmsg,
                     int *errpos, const lexersettings *lex = nullptr);
 
-// A new counted value holding the unit 1, or null when MAXLIVEVALUES are alive.
-unitvalue *getnewunit();
+// A new value of ctx's count holding the unit 1, or null when MAXLIVEVALUES
+// are alive.
+unitvalue *getnewunit(evalcontext &ctx);
 
 // Releases a counted value's names and the value itself.
-void releasenewunit(unitvalue *u);
+void releasenewunit(evalcontext &ctx, unitvalue *u);
 
 // Frees an argument list and every value in it.
-void releasearglist(arglist *list);
+void releasearglist(evalcontext &ctx, arglist *list);

@@ -24,17 +24,17 @@
 %include {
 // Settles a binary operation that left its result in first: second is
 // released, and first too when the operation failed.
-static int settle(int err, unitvalue *first, unitvalue *second) {
-  releasenewunit(second);
+static int settle(evalcontext &ctx, int err, unitvalue *first, unitvalue *second) {
+  releasenewunit(ctx, second);
   if (err)
-    releasenewunit(first);
+    releasenewunit(ctx, first);
   return err;
 }
 
 // The one value of an argument list, or code after releasing the list.
-static int single(arglist *list, int code, unitvalue **arg) {
+static int single(evalcontext &ctx, arglist *list, int code, unitvalue **arg) {
   if (list->count > 1) {
-    releasearglist(list);
+    releasearglist(ctx, list);
     return code;
   }
   *arg = list->values[0];
@@ -63,10 +63,10 @@ static int callfunction(evalcontext &ctx, arglist *list, funcentry *fn, int inve
   int err = evaluatefunction(ctx, list->count, list->values, fn, inverse, 0);
   unitvalue *result = list->values[0];
   for (int i = 1; i < list->count; i++)
-    releasenewunit(list->values[i]);
+    releasenewunit(ctx, list->values[i]);
   free(list);
   if (err) {
-    releasenewunit(result);
+    releasenewunit(ctx, result);
     return err;
   }
   *out = result;
@@ -103,8 +103,8 @@ static int callfunction(evalcontext &ctx, arglist *list, funcentry *fn, int inve
 %type <args> arguments parenlist
 
 // What an abandoned parse releases.
-%destructor <unit> { releasenewunit($$); }
-%destructor <args> { releasearglist($$); }
+%destructor <unit> { releasenewunit(*state->ctx, $$); }
+%destructor <args> { releasearglist(*state->ctx, $$); }
 
 %start statement
 
@@ -112,7 +112,7 @@ static int callfunction(evalcontext &ctx, arglist *list, funcentry *fn, int inve
 
 statement:
     EMPTY = TOK_EOL {
-      $$ = getnewunit();
+      $$ = getnewunit(ctx);
       if (!$$)
         FAIL(ERR_PARSERMEMORY);
     }
@@ -128,7 +128,7 @@ top:
 reciprocals:
     RECIPROCAL = TOK_DIVIDE term { invertvalue($2); $$ = $2; }
   | RECIPROCALS = reciprocals reciprocals %prec JUXTAPOSE {
-      if (int err = settle(multiplyunits($1, $2), $1, $2))
+      if (int err = settle(ctx, multiplyunits($1, $2), $1, $2))
         FAIL(err);
       $$ = $1;
     }
@@ -139,28 +139,28 @@ expr:
   | NEGATEPROD = TOK_PRODMINUS term %prec UNARY { $2->factor *= -1; $$ = $2; }
   | NEGATE = TOK_MINUS term %prec UNARY { $2->factor *= -1; $$ = $2; }
   | ADD = expr TOK_PLUS expr {
-      if (int err = settle(sumunits(ctx, $1, $3), $1, $3))
+      if (int err = settle(ctx, sumunits(ctx, $1, $3), $1, $3))
         FAIL(err);
       $$ = $1;
     }
   | SUBTRACT = expr TOK_MINUS expr {
       $3->factor *= -1;
-      if (int err = settle(sumunits(ctx, $1, $3), $1, $3))
+      if (int err = settle(ctx, sumunits(ctx, $1, $3), $1, $3))
         FAIL(err);
       $$ = $1;
     }
   | DIVIDE = expr TOK_DIVIDE expr {
-      if (int err = settle(divideunits($1, $3), $1, $3))
+      if (int err = settle(ctx, divideunits($1, $3), $1, $3))
         FAIL(err);
       $$ = $1;
     }
   | STARHIGH = expr TOK_STARHIGH expr {
-      if (int err = settle(multiplyunits($1, $3), $1, $3))
+      if (int err = settle(ctx, multiplyunits($1, $3), $1, $3))
         FAIL(err);
       $$ = $1;
     }
   | STAR = expr TOK_STAR expr {
-      if (int err = settle(multiplyunits($1, $3), $1, $3))
+      if (int err = settle(ctx, multiplyunits($1, $3), $1, $3))
         FAIL(err);
       $$ = $1;
     }
@@ -180,8 +180,8 @@ arguments:
     }
   | NEXTARG = arguments TOK_COMMA expr {
       if ($1->count == MAXARGUMENTS) {
-        releasearglist($1);
-        releasenewunit($3);
+        releasearglist(ctx, $1);
+        releasenewunit(ctx, $3);
         FAIL(ERR_EXTRAARGUMENTS);
       }
       $1->values[$1->count++] = $3;
@@ -195,69 +195,69 @@ parenlist:
 
 term:
     TERMNUMBER = number {
-      $$ = getnewunit();
+      $$ = getnewunit(ctx);
       if (!$$)
         FAIL(ERR_PARSERMEMORY);
       $$->factor = $1;
     }
   | TERMUNIT = TOK_UNIT { $$ = $1; }
   | POWER = term TOK_POWER term {
-      if (int err = settle(raiseunit(ctx, $1, $3), $1, $3))
+      if (int err = settle(ctx, raiseunit(ctx, $1, $3), $1, $3))
         FAIL(err);
       $$ = $1;
     }
   | PRODMINUS = term TOK_PRODMINUS term {
-      if (int err = settle(multiplyunits($1, $3), $1, $3))
+      if (int err = settle(ctx, multiplyunits($1, $3), $1, $3))
         FAIL(err);
       $$ = $1;
     }
   | JUXTAPOSE = term term %prec JUXTAPOSE {
-      if (int err = settle(multiplyunits($1, $2), $1, $2))
+      if (int err = settle(ctx, multiplyunits($1, $2), $1, $2))
         FAIL(err);
       $$ = $1;
     }
   | PARENS = parenlist {
       unitvalue *arg;
-      if (int err = single($1, ERR_STRAYARGUMENTS, &arg))
+      if (int err = single(ctx, $1, ERR_STRAYARGUMENTS, &arg))
         FAIL(err);
       $$ = arg;
     }
   | SQRT = TOK_SQRT parenlist {
       unitvalue *arg;
-      if (int err = single($2, ERR_EXTRAARGUMENTS, &arg))
+      if (int err = single(ctx, $2, ERR_EXTRAARGUMENTS, &arg))
         FAIL(err);
       if (int err = unitroot(ctx, arg, 2)) {
-        releasenewunit(arg);
+        releasenewunit(ctx, arg);
         FAIL(err);
       }
       $$ = arg;
     }
   | CUBEROOT = TOK_CUBEROOT parenlist {
       unitvalue *arg;
-      if (int err = single($2, ERR_EXTRAARGUMENTS, &arg))
+      if (int err = single(ctx, $2, ERR_EXTRAARGUMENTS, &arg))
         FAIL(err);
       if (int err = unitroot(ctx, arg, 3)) {
-        releasenewunit(arg);
+        releasenewunit(ctx, arg);
         FAIL(err);
       }
       $$ = arg;
     }
   | BUILTIN = TOK_BUILTIN parenlist {
       unitvalue *arg;
-      if (int err = single($2, ERR_EXTRAARGUMENTS, &arg))
+      if (int err = single(ctx, $2, ERR_EXTRAARGUMENTS, &arg))
         FAIL(err);
       if (int err = funcunit(ctx, arg, $1)) {
-        releasenewunit(arg);
+        releasenewunit(ctx, arg);
         FAIL(err);
       }
       $$ = arg;
     }
   | LOG = TOK_LOG parenlist {
       unitvalue *arg;
-      if (int err = single($2, ERR_EXTRAARGUMENTS, &arg))
+      if (int err = single(ctx, $2, ERR_EXTRAARGUMENTS, &arg))
         FAIL(err);
       if (int err = logarithm(ctx, arg, $1)) {
-        releasenewunit(arg);
+        releasenewunit(ctx, arg);
         FAIL(err);
       }
       $$ = arg;
@@ -276,13 +276,13 @@ term:
     }
   | POWERNEGPROD = term TOK_POWER TOK_PRODMINUS term %prec TOK_POWER {
       $4->factor *= -1;
-      if (int err = settle(raiseunit(ctx, $1, $4), $1, $4))
+      if (int err = settle(ctx, raiseunit(ctx, $1, $4), $1, $4))
         FAIL(err);
       $$ = $1;
     }
   | POWERNEG = term TOK_POWER TOK_MINUS term %prec TOK_POWER {
       $4->factor *= -1;
-      if (int err = settle(raiseunit(ctx, $1, $4), $1, $4))
+      if (int err = settle(ctx, raiseunit(ctx, $1, $4), $1, $4))
         FAIL(err);
       $$ = $1;
     }
@@ -293,7 +293,7 @@ term:
   | DIGITSUFFIX = TOK_DIGITSUFFIX { FAIL(ERR_DIGITSUFFIX); }
   | NOPREVIOUS = TOK_NOPREVIOUS { FAIL(ERR_NOPREVIOUS); }
   | INVERSEUNIT = TOK_INVERSE TOK_UNIT {
-      releasenewunit($2);
+      releasenewunit(ctx, $2);
       FAIL(ERR_UNKNOWNFUNCTION);
     }
   | PRODUCTFULL = TOK_PRODUCTFULL { FAIL(ERR_PRODUCTFULL); }

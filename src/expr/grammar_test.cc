@@ -198,10 +198,10 @@ TEST_F(grammar, nothingleaks) {
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
   unitvalue *values[MAXLIVEVALUES];
   for (auto &v : values)
-    ASSERT_NE(nullptr, v = getnewunit());
-  EXPECT_EQ(nullptr, getnewunit());
+    ASSERT_NE(nullptr, v = getnewunit(currentcontext()));
+  EXPECT_EQ(nullptr, getnewunit(currentcontext()));
   for (auto *v : values)
-    releasenewunit(v);
+    releasenewunit(currentcontext(), v);
 }
 
 }  // namespace

@@ -210,20 +210,20 @@ int yylex(parsestate *state, tokenvalue *value) {
     state->position++;
     if (!state->ctx->lastset)
       return TOK_NOPREVIOUS;
-    unitvalue *u = getnewunit();
+    unitvalue *u = getnewunit(*state->ctx);
     if (!u)
       return TOK_MEMERROR;
     copyunitvalue(u, &state->ctx->last);
     if (len == 2) {
       state->position++;
       if (expunit(u, text[pos + 1] - '0')) {
-        releasenewunit(u);
+        releasenewunit(*state->ctx, u);
         return TOK_PRODUCTFULL;
       }
     }
     state->position += static_cast<int>(superlen);
     if (superlen && raisetopower(u, power)) {
-      releasenewunit(u);
+      releasenewunit(*state->ctx, u);
       return TOK_PRODUCTFULL;
     }
     value->unit = u;
@@ -255,13 +255,13 @@ int yylex(parsestate *state, tokenvalue *value) {
   } else if (logbase(name.c_str(), &value->base)) {
     token = TOK_LOG;
   } else if (const unitvalue *bound = findparameter(*state->ctx, name.c_str())) {
-    unitvalue *u = getnewunit();
+    unitvalue *u = getnewunit(*state->ctx);
     if (u) {
       copyunitvalue(u, bound);
       value->unit = u;
       token = TOK_UNIT;
       if (superlen && raisetopower(u, power)) {
-        releasenewunit(u);
+        releasenewunit(*state->ctx, u);
         token = TOK_PRODUCTFULL;
       }
     } else {
@@ -277,7 +277,7 @@ int yylex(parsestate *state, tokenvalue *value) {
     int exponent = digitsuffix(&name[0], len);
     if (!exponent) {
       token = TOK_DIGITSUFFIX;
-    } else if (unitvalue *u = getnewunit()) {
+    } else if (unitvalue *u = getnewunit(*state->ctx)) {
       const char *unit = internname(*state->ctx, name.c_str());  // digitsuffix may have cut the name
       for (int i = 0; i < exponent; i++)
         u->numerator[i] = unit;
@@ -285,7 +285,7 @@ int yylex(parsestate *state, tokenvalue *value) {
       value->unit = u;
       token = TOK_UNIT;
       if (superlen && raisetopower(u, power)) {
-        releasenewunit(u);
+        releasenewunit(*state->ctx, u);
         token = TOK_PRODUCTFULL;
       }
     } else {

@@ -35,7 +35,7 @@ std::vector<std::string> tokens(const char *text) {
           word += std::string(i ? "," : "") + value.unit->numerator[i];
         for (int i = 0; value.unit->denominator[i]; i++)
           word += std::string(i ? "," : "/") + value.unit->denominator[i];
-        releasenewunit(value.unit);
+        releasenewunit(currentcontext(), value.unit);
         break;
       }
       case TOK_BUILTIN: word = std::string("builtin:") + value.builtin->name; break;

@@ -25,8 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "algebra/database.h"
 #include "algebra/lookup.h"
 #include "algebra/reduce.h"
+#include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "database/reader.h"
 #include "expr/lexer.h"
@@ -54,10 +56,10 @@ void noteactionfailure(bool withlookahead) {
 
 int livevaluecount() {
   std::vector<unitvalue *> taken;
-  while (unitvalue *u = getnewunit())
+  while (unitvalue *u = getnewunit(currentcontext()))
     taken.push_back(u);
   for (unitvalue *u : taken)
-    releasenewunit(u);
+    releasenewunit(currentcontext(), u);
   return MAXLIVEVALUES - static_cast<int>(taken.size());
 }
 
@@ -110,7 +112,7 @@ static int crowd;
 static outcome runparse(parsefunction fn, const std::string &text) {
   std::vector<unitvalue *> held;
   for (int i = 0; i < crowd; i++)
-    if (unitvalue *v = getnewunit())
+    if (unitvalue *v = getnewunit(currentcontext()))
       held.push_back(v);
   outcome r;
   unitvalue u;
@@ -138,7 +140,7 @@ static outcome runparse(parsefunction fn, const std::string &text) {
   }
   releaseunit(&u);
   for (unitvalue *v : held)
-    releasenewunit(v);
+    releasenewunit(currentcontext(), v);
   return r;
 }
 
@@ -625,7 +627,7 @@ int main(int argc, char **argv) {
 
   setdefaults();
   setnumformat();
-  if (readunits(unitsfile, stderr, nullptr, nullptr, nullptr, 0) != 0) {
+  if (readunits(currentdatabase(), unitsfile, stderr, nullptr, nullptr, nullptr) != 0) {
     fprintf(stderr, "compare: cannot read %s\n", unitsfile);
     return 2;
   }
