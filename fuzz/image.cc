@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "algebra/context.h"
 #include "algebra/database.h"
 #include "algebra/lookup.h"
 #include "algebra/tables.h"
@@ -58,11 +59,12 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     volatile size_t seen = walk(db);
     (void)seen;
     std::string scratch;
+    evalcontext ctx(db, lexersettings{});
     for (const char *name : {"m", "ft", "cm", "meters", "kilometer", "nosuchthing", "tempF"}) {
       findunit(db, name);
       findprefix(db, name);
       findunitlist(db, name);
-      lookupunit(db, name, 1, scratch);
+      lookupunit(ctx, name, 1, scratch);
     }
     // A unit added after the image, as a definition typed at the prompt
     // would, probes the index for an empty slot and may grow it.

@@ -11,23 +11,8 @@ keptvalue::keptvalue(const unitvalue *u) : factor(u->factor) {
     denominator.push_back(u->denominator[i]);
 }
 
-static void put(unitname *product, const std::vector<unitname> &kept) {
-  size_t n = kept.size();
-  for (size_t i = 0; i < n; i++)
-    product[i] = kept[i];
-  product[n] = nullptr;
-}
-
-void keptvalue::restore(unitvalue *u) const {
-  u->factor = factor;
-  put(u->numerator, numerator);
-  put(u->denominator, denominator);
-}
-
 const char *internname(evalcontext &ctx, std::string_view text) {
-  if (const char *found = findinterned(ctx.db.names, text))
-    return found;
-  return intern(ctx.names, text);
+  return intern(ctx.names, text, ctx.db.names);
 }
 
 evalcontext::evalcontext(const database &base, const lexersettings &reading)

@@ -25,7 +25,19 @@ struct keptvalue {
   std::vector<unitname> denominator;
 
   explicit keptvalue(const unitvalue *u);
-  void restore(unitvalue *u) const;
+  void restore(unitvalue *u) const {
+    u->factor = factor;
+    put(u->numerator, numerator);
+    put(u->denominator, denominator);
+  }
+
+ private:
+  static void put(unitname *product, const std::vector<unitname> &kept) {
+    size_t n = kept.size();
+    for (size_t i = 0; i < n; i++)
+      product[i] = kept[i];
+    product[n] = nullptr;
+  }
 };
 
 // Runtime variables: units defined at the prompt, consulted before the
@@ -102,3 +114,15 @@ const char *internname(evalcontext &ctx, std::string_view text);
 evalcontext &currentcontext();
 // Makes ctx the current context (null: the program's own again).
 void usecontext(evalcontext *ctx);
+
+// run(ctx) on the current context, reading '-' and '*' as lex says while it
+// runs: the form of the engine's calls for callers not handed a context.
+template <class call>
+int incurrentcontext(const lexersettings &lex, call &&run) {
+  evalcontext &ctx = currentcontext();
+  lexersettings saved = ctx.lex;
+  ctx.lex = lex;
+  int result = run(ctx);
+  ctx.lex = saved;
+  return result;
+}

@@ -106,12 +106,17 @@ void appendproduct(std::string &out, const unitname *product, const char *before
 
 }  // namespace
 
-// lookupunit in db, with the variables vars (when not null) before it.
-static const char *lookupin(const database &db, const variabletable *vars, std::string_view name,
-                            int prefixok, std::string &scratch) {
+// The variables of ctx, or null when it has none: most lookups are of
+// units, many steps each, and a session seldom has variables.
+static const variabletable *variablesof(const evalcontext &ctx) {
+  return ctx.variables.entries.empty() ? nullptr : &ctx.variables;
+}
+
+const char *lookupunit(const evalcontext &ctx, std::string_view name, int prefixok,
+                       std::string &scratch) {
   resolvedname r;
   std::string_view rest;
-  switch (resolvestep(db, vars, name, prefixok != 0, &r, &rest)) {
+  switch (resolvestep(ctx.db, variablesof(ctx), name, prefixok != 0, &r, &rest)) {
     case STEP_NONE:
       return nullptr;
     case STEP_ENTRY:
@@ -128,34 +133,15 @@ static const char *lookupin(const database &db, const variabletable *vars, std::
   return scratch.c_str();
 }
 
-static resolvedname resolvein(const database &db, const variabletable *vars,
-                              std::string_view name) {
-  resolvedname r;
-  std::string_view rest;
-  resolvestep(db, vars, name, true, &r, &rest);
-  return r;
-}
-
-const char *lookupunit(const database &db, std::string_view name, int prefixok,
-                       std::string &scratch) {
-  return lookupin(db, nullptr, name, prefixok, scratch);
-}
-
-const char *lookupunit(const evalcontext &ctx, std::string_view name, int prefixok,
-                       std::string &scratch) {
-  return lookupin(ctx.db, &ctx.variables, name, prefixok, scratch);
-}
-
 const char *lookupunit(std::string_view name, int prefixok, std::string &scratch) {
   return lookupunit(currentcontext(), name, prefixok, scratch);
 }
 
-resolvedname resolvename(const database &db, std::string_view name) {
-  return resolvein(db, nullptr, name);
-}
-
 resolvedname resolvename(const evalcontext &ctx, std::string_view name) {
-  return resolvein(ctx.db, &ctx.variables, name);
+  resolvedname r;
+  std::string_view rest;
+  resolvestep(ctx.db, variablesof(ctx), name, true, &r, &rest);
+  return r;
 }
 
 resolvedname resolvename(std::string_view name) {

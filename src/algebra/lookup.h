@@ -15,9 +15,7 @@ struct evalcontext;
 // Null when name is no unit.  prefixok 0 forbids the prefix step.  The text
 // is either a table entry's definition (valid until that entry is redefined)
 // or held in scratch, which the caller owns.
-const char *lookupunit(const database &db, std::string_view name, int prefixok,
-                       std::string &scratch);
-// The same in ctx: its variables, then its database.
+// The names are looked up among ctx's variables, then in its database.
 const char *lookupunit(const evalcontext &ctx, std::string_view name, int prefixok,
                        std::string &scratch);
 // The same in the current context (algebra/context.h).
@@ -38,9 +36,8 @@ struct resolvedname {
 };
 
 // The entries behind name; found() is false when name is no unit.
-resolvedname resolvename(const database &db, std::string_view name);
-// The same in ctx, and in the current context.
 resolvedname resolvename(const evalcontext &ctx, std::string_view name);
+// The same in the current context.
 resolvedname resolvename(std::string_view name);
 
 // The text form of u: the factor in the given printf format, then the names.

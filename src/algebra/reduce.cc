@@ -445,27 +445,16 @@ int raiseunit(evalcontext &ctx, unitvalue *u, unitvalue *v) {
   return ERR_NEEDRATIONAL;
 }
 
-// The current context, reading '-' and '*' as lex says while the call runs.
-template <class call>
-static int incurrent(const lexersettings &lex, call &&run) {
-  evalcontext &ctx = currentcontext();
-  lexersettings saved = ctx.lex;
-  ctx.lex = lex;
-  int result = run(ctx);
-  ctx.lex = saved;
-  return result;
-}
-
 int reduceproduct(unitvalue *u, int which, const lexersettings &lex) {
-  return incurrent(lex, [&](evalcontext &ctx) { return reduceproduct(ctx, u, which); });
+  return incurrentcontext(lex, [&](evalcontext &ctx) { return reduceproduct(ctx, u, which); });
 }
 
 int expandunit(unitvalue *u, const lexersettings &lex) {
-  return incurrent(lex, [&](evalcontext &ctx) { return expandunit(ctx, u); });
+  return incurrentcontext(lex, [&](evalcontext &ctx) { return expandunit(ctx, u); });
 }
 
 int normalizeunit(unitvalue *u, const lexersettings &lex) {
-  return incurrent(lex, [&](evalcontext &ctx) { return normalizeunit(ctx, u); });
+  return incurrentcontext(lex, [&](evalcontext &ctx) { return normalizeunit(ctx, u); });
 }
 
 int conformable(const unitvalue *a, const unitvalue *b) {
@@ -473,11 +462,11 @@ int conformable(const unitvalue *a, const unitvalue *b) {
 }
 
 int sumunits(unitvalue *u, unitvalue *v, const lexersettings &lex) {
-  return incurrent(lex, [&](evalcontext &ctx) { return sumunits(ctx, u, v); });
+  return incurrentcontext(lex, [&](evalcontext &ctx) { return sumunits(ctx, u, v); });
 }
 
 int unittonumber(unitvalue *u, const lexersettings &lex) {
-  return incurrent(lex, [&](evalcontext &ctx) { return unittonumber(ctx, u); });
+  return incurrentcontext(lex, [&](evalcontext &ctx) { return unittonumber(ctx, u); });
 }
 
 int stripdimless(unitvalue *u) {
@@ -489,9 +478,9 @@ int subunitroot(int n, const unitname *source, unitname *out) {
 }
 
 int unitroot(unitvalue *u, int n, const lexersettings &lex) {
-  return incurrent(lex, [&](evalcontext &ctx) { return unitroot(ctx, u, n); });
+  return incurrentcontext(lex, [&](evalcontext &ctx) { return unitroot(ctx, u, n); });
 }
 
 int raiseunit(unitvalue *u, unitvalue *v, const lexersettings &lex) {
-  return incurrent(lex, [&](evalcontext &ctx) { return raiseunit(ctx, u, v); });
+  return incurrentcontext(lex, [&](evalcontext &ctx) { return raiseunit(ctx, u, v); });
 }

@@ -88,6 +88,20 @@ const char *intern(internpool &pool, std::string_view text) {
   return copy;
 }
 
+const char *intern(internpool &pool, std::string_view text, const internpool &shared) {
+  if (2 * (pool.used + 1) > pool.slotcount)
+    grow(pool);
+  size_t i = slotof(pool, text);
+  if (pool.slots[i])
+    return pool.slots[i];
+  const char *copy = findinterned(shared, text);
+  if (!copy)
+    copy = store(pool, text);
+  pool.slots[i] = copy;
+  pool.used++;
+  return copy;
+}
+
 const char *findinterned(const internpool &pool, std::string_view text) {
   if (!pool.slotcount)
     return nullptr;

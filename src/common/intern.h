@@ -29,3 +29,8 @@ const char *intern(internpool &pool, std::string_view text);
 
 // The pool's copy of text, or null when the pool has none.
 const char *findinterned(const internpool &pool, std::string_view text);
+
+// The one copy of text for a user of both pools: shared's when it has one,
+// else pool's own.  pool remembers which, so that the same text always
+// gives the same pointer, in one probe; shared must outlive pool.
+const char *intern(internpool &pool, std::string_view text, const internpool &shared);

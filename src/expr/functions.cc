@@ -297,20 +297,12 @@ int evaluatefunction(evalcontext &ctx, int n, unitvalue **args, funcentry *fn, i
 }
 
 int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex) {
-  evalcontext &ctx = currentcontext();
-  lexersettings saved = ctx.lex;
-  ctx.lex = lex;
-  int err = funcunit(ctx, u, fn);
-  ctx.lex = saved;
-  return err;
+  return incurrentcontext(lex, [&](evalcontext &ctx) { return funcunit(ctx, u, fn); });
 }
 
 int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse, int allerrors,
                      const lexersettings &lex) {
-  evalcontext &ctx = currentcontext();
-  lexersettings saved = ctx.lex;
-  ctx.lex = lex;
-  int err = evaluatefunction(ctx, n, args, fn, inverse, allerrors);
-  ctx.lex = saved;
-  return err;
+  return incurrentcontext(lex, [&](evalcontext &ctx) {
+    return evaluatefunction(ctx, n, args, fn, inverse, allerrors);
+  });
 }

@@ -204,11 +204,7 @@ int parseexpression(evalcontext &ctx, unitvalue *out, const char *text, const ch
 
 int parseexpression(unitvalue *out, const char *text, const char **errmsg, int *errpos,
                     const lexersettings *lex) {
-  evalcontext &ctx = currentcontext();
-  lexersettings saved = ctx.lex;
-  if (lex)
-    ctx.lex = *lex;
-  int err = parseexpression(ctx, out, text, errmsg, errpos);
-  ctx.lex = saved;
-  return err;
+  return incurrentcontext(lex ? *lex : settings.lexer, [&](evalcontext &ctx) {
+    return parseexpression(ctx, out, text, errmsg, errpos);
+  });
 }
