@@ -38,16 +38,15 @@ unitentry *findvariable(const variabletable &vars, std::string_view name) {
 // Process-wide until every caller is handed a context: see context.h.
 static evalcontext *chosen = nullptr;
 
+// The program's own context, over the program's own database; never
+// freed, as that database is not.
+static evalcontext &owncontext() {
+  static evalcontext *own = new evalcontext(owndatabase(), settings.lexer);
+  return *own;
+}
+
 evalcontext &currentcontext() {
-  evalcontext *ctx = chosen;
-  if (!ctx) {
-    // The program's own context, over the program's own database; never
-    // freed, as that database is not.
-    static evalcontext *own = new evalcontext(owndatabase(), settings.lexer);
-    ctx = own;
-  }
-  ctx->lex = settings.lexer;
-  return *ctx;
+  return chosen ? *chosen : owncontext();
 }
 
 void usecontext(evalcontext *ctx) {

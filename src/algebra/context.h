@@ -107,10 +107,10 @@ struct evalcontext {
 const char *internname(evalcontext &ctx, std::string_view text);
 
 // The context of callers not yet handed one: the program's own, over the
-// current database (algebra/tables.h), unless usecontext chose another.
-// Its lexer settings are refreshed from settings.lexer at each call.
-// Process-wide, like the current database: the library switches it under
-// its one lock.
+// program's own database (algebra/tables.h), unless usecontext chose
+// another.  The calls made through it say how '-' and '*' read
+// (incurrentcontext).  Process-wide, like the current database: the
+// library switches both under its one lock.
 evalcontext &currentcontext();
 // Makes ctx the current context (null: the program's own again).
 void usecontext(evalcontext *ctx);

@@ -20,7 +20,9 @@ namespace {
 // (so "m3" gives "unit:m,m,m").
 std::vector<std::string> tokens(const char *text) {
   std::vector<std::string> out;
-  parsestate state{text, &currentcontext(), 0, nullptr, ERR_SYNTAX};
+  evalcontext &ctx = currentcontext();
+  ctx.lex = settings.lexer;  // the lexer reads '-' and '*' as its context says
+  parsestate state{text, &ctx, 0, nullptr, ERR_SYNTAX};
   for (;;) {
     tokenvalue value;
     int token = yylex(&state, &value);
