@@ -25,14 +25,14 @@ const int REDUCE_ERROR = 4;
 const int REDUCE_LOOPLIMIT = 8;
 
 // One pass of expansion over the numerator (which 0) or denominator (1).
-int reduceproduct(unitvalue *u, int which, const lexersettings &lex = settings.lexer);
+int reduceproduct(unitvalue *u, int which, const lexersettings &lex = lexersettings{});
 
 // Expands u until only primitive names remain.  0, ERR_BADDEFINITION,
 // ERR_CIRCULAR or ERR_UNKNOWNNAME.
-int expandunit(unitvalue *u, const lexersettings &lex = settings.lexer);
+int expandunit(unitvalue *u, const lexersettings &lex = lexersettings{});
 
 // expandunit, then sorts both products and cancels names found in both.
-int normalizeunit(unitvalue *u, const lexersettings &lex = settings.lexer);
+int normalizeunit(unitvalue *u, const lexersettings &lex = lexersettings{});
 
 // Sorts both products with strcmp and cancels names found in both; the
 // second half of normalizeunit.
@@ -50,10 +50,10 @@ void forgetreductions();
 // distinct operand is reduced once per outermost parse, so that sums whose
 // operands are sums again (a unit defined as b + b, b as c + c, ...) take
 // linear time, not exponential.
-int sumunits(unitvalue *u, unitvalue *v, const lexersettings &lex = settings.lexer);
+int sumunits(unitvalue *u, unitvalue *v, const lexersettings &lex = lexersettings{});
 
 // Normalizes u and succeeds only when it is a plain number.
-int unittonumber(unitvalue *u, const lexersettings &lex = settings.lexer);
+int unittonumber(unitvalue *u, const lexersettings &lex = lexersettings{});
 
 // 1 (u emptied) when u holds only NULLNAME and dimensionless primitive
 // names, else 0 (u unchanged).
@@ -63,7 +63,7 @@ int stripdimless(unitvalue *u);
 int subunitroot(int n, const unitname *source, unitname *out);
 
 // u = the n-th root of u, n >= 2.
-int unitroot(unitvalue *u, int n, const lexersettings &lex = settings.lexer);
+int unitroot(unitvalue *u, int n, const lexersettings &lex = lexersettings{});
 
 // u = u ^ v; v is left a plain number.
-int raiseunit(unitvalue *u, unitvalue *v, const lexersettings &lex = settings.lexer);
+int raiseunit(unitvalue *u, unitvalue *v, const lexersettings &lex = lexersettings{});

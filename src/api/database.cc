@@ -12,7 +12,6 @@
 #include "api/capture.h"
 #include "api/handles.h"
 #include "algebra/unitvalue.h"
-#include "core/runstate.h"
 #include "core/settings.h"
 #include "database/reader.h"
 #include "env/discovery.h"
@@ -55,10 +54,7 @@ quorvex_status loadfiles(const std::vector<std::string> &files, const std::strin
         *messages += "cannot open units data file '" + file + "': " + strerror(errno) + "\n";
         return QUORVEX_FILE_ERROR;
       }
-    setdefaults();
-    setnumformat();
     // The lines of !message and the diagnostics go to the capture, in order.
-    currencyrates = rates;
     capture said;
     readermessages = said.stream() ? said.stream() : capture::discard();
     // Explicit files see an environment of their own, empty at first, as

@@ -1,8 +1,9 @@
 // handles.h: the records behind the library's handles, the lock every call
 // takes, and the scope that lends a session's state to the engine.
 //
-// The engine still keeps its tables, settings and "_" in process globals.
-// Until they live in objects, every call holds one process-wide lock, and
+// The engine still keeps its tables and "_" in process globals (a session's
+// settings travel with the calls).  Until they live in objects, every call
+// holds one process-wide lock, and
 // one process holds one database content: opening the same files again
 // shares it, other files are refused (QUORVEX_UNSUPPORTED).  Threads are
 // safe but do not convert in parallel.  The handles and the functions of
@@ -17,6 +18,7 @@
 #include "quorvex.h"
 #include "algebra/unitvalue.h"
 #include "core/settings.h"
+#include "output/session.h"
 
 struct quorvex_database {
   long units = 0;
@@ -25,24 +27,23 @@ struct quorvex_database {
   std::string rates;  // the date of the exchange rates read, or ""
 };
 
-// A session's settings and "_", kept apart from the engine between calls.
+// A session: its settings, handed to every call, and "_", kept apart from
+// the engine between calls.
 struct quorvex_session {
   quorvex_database *database = nullptr;
-  lexersettings lexer;
-  displaysettings display;
-  std::string format;       // the whole printf conversion
-  std::string formatflags;
-  int formatwidth = 0;
-  int digits = 8;
-  char formattype = 'g';
-  char savedtype = 'g';     // the type before exponential output was chosen
+  session state;  // owns its format texts; never a log, never interactive
   unitvalue last;
   bool lastset = false;
+
+  quorvex_session() = default;
+  quorvex_session(const quorvex_session &) = delete;
+  quorvex_session &operator=(const quorvex_session &) = delete;
+  ~quorvex_session();
 };
 
-// Holds the engine lock for one call and, given a session, puts its
-// settings and "_" into the engine; what the call changed in them is kept
-// in the session when the scope ends.  Text widths and multibyte
+// Holds the engine lock for one call and, given a session, puts its "_"
+// into the engine; what the call changed in it is kept in the session
+// when the scope ends.  Text widths and multibyte
 // conversions use a UTF-8 locale of this thread only.
 class enginescope {
  public:
@@ -53,7 +54,7 @@ class enginescope {
 
  private:
   std::lock_guard<std::mutex> hold;
-  quorvex_session *session;
+  quorvex_session *owner;
   locale_t previous;
 };
 

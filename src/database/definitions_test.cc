@@ -10,7 +10,7 @@
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
-#include "core/settings.h"
+#include "database/reader.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -161,7 +161,7 @@ TEST_F(definitions, prefixes) {
   outcome r = prefix("dfkilo-", "2000", 9, 0, &count);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("", r.message);
-  settings.run.check = 1;
+  readerrun.check = 1;
   r = prefix("dfkilo-", "3000", 10, 0, &count);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ(
@@ -214,7 +214,7 @@ TEST_F(definitions, unitredefinition) {
   EXPECT_EQ(9, entry->line);
   EXPECT_STREQ("other.units", entry->file);
 
-  settings.run.check = 1;
+  readerrun.check = 1;
   r = unit("dfdup", "3 m", 12, 0, 0, &count);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ(
@@ -241,7 +241,7 @@ TEST_F(definitions, unitlists) {
 
   r = list("dflista", "x;y", 5);
   EXPECT_EQ("", r.message);
-  settings.run.check = 1;
+  readerrun.check = 1;
   r = list("dflistb", "p;q", 6);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ(

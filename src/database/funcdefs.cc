@@ -13,7 +13,6 @@
 #include "database/claim.h"
 #include "database/diagnostics.h"
 #include "common/intern.h"
-#include "core/settings.h"
 
 static const char NEWTAG[] = "(newfunction)";
 

@@ -15,15 +15,13 @@
 #include "database/definitions.h"
 #include "database/diagnostics.h"
 #include "database/functions.h"
-#include "core/runstate.h"
-#include "core/settings.h"
 #include "common/hash.h"
 #include "env/platform.h"
 #include "env/discovery.h"
 #include "env/textwidth.h"
 #include "expr/lexer.h"
 
-char *promptprefix = nullptr;
+readerrunrecord readerrun;
 FILE *readermessages = nullptr;
 std::map<std::string, std::string> *readerenvironment = nullptr;
 
@@ -352,16 +350,16 @@ int directive(readstate &st, char *text) {
   } else if (st.skipping()) {
     // The remaining directives, known or not, are ignored in a skipped block.
   } else if (!strcmp(word, "prompt")) {
-    free(promptprefix);
-    promptprefix = *rest ? dupstr(rest, "(readunits)") : nullptr;
+    free(readerrun.promptprefix);
+    readerrun.promptprefix = *rest ? dupstr(rest, "(readunits)") : nullptr;
   } else if (!strcmp(word, "message")) {
-    if (!settings.run.quiet) {
+    if (!readerrun.quiet) {
       std::string shown = expandvariables(rest);
       if (recording)
         recordevent(recording, 'M', shown);
       fprintf(readermessages ? readermessages : stdout, "%s\n", shown.c_str());
-      if (logfile)
-        fprintf(logfile, "%s\n", shown.c_str());
+      if (readerrun.log)
+        fprintf(readerrun.log, "%s\n", shown.c_str());
     }
   } else if (!strcmp(word, "set")) {
     char *name = nextword(rest, &end);

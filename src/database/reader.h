@@ -14,8 +14,18 @@ const int MAXINCLUDEDEPTH = 5;
 // itself and its includes counted.
 const int MAXFILESREAD = 1000;
 
-// The text that the data files put before the prompts, or null.
-extern char *promptprefix;
+// What a reading of data files takes from the run and gives back to it:
+// the check and quiet settings, the log that !message lines are copied to,
+// and the text of the prompt directive.  Process-wide like readermessages
+// and readerenvironment, until a reading record carries them: whoever reads
+// fills it from its session first and takes the prompt prefix back after.
+struct readerrunrecord {
+  int check = 0;
+  int quiet = 0;
+  FILE *log = nullptr;           // open log, or null
+  char *promptprefix = nullptr;  // owned: the text put before the prompts, or null
+};
+extern readerrunrecord readerrun;
 
 // Where the lines of !message go: standard output when null.  Process-wide,
 // like the tables: the library points it at what it captures.

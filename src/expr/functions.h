@@ -25,12 +25,12 @@ struct builtinfunc {
 const builtinfunc *findbuiltin(const char *name);
 
 // Applies a built-in function to u in place.
-int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex = settings.lexer);
+int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex = lexersettings{});
 
 // Evaluates a defined function or table on n arguments, forward (inverse 0)
 // or inverse (1); the result replaces args[0].
 int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
-                     int allerrors, const lexersettings &lex = settings.lexer);
+                     int allerrors, const lexersettings &lex = lexersettings{});
 
 // The parameters of the function being evaluated; empty outside evaluation.
 struct parambindings {

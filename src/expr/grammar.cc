@@ -177,7 +177,8 @@ int parseexpression(unitvalue *out, const char *text, const char **errmsg,
   } guard;
   int startvalues = livevalues;
   resetunit(out);
-  parsestate state{text, lex ? lex : &settings.lexer, 0, nullptr, ERR_SYNTAX};
+  static const lexersettings defaults;
+  parsestate state{text, lex ? lex : &defaults, 0, nullptr, ERR_SYNTAX};
   errno = 0;
   int err = runparser(&state);
   if (!err && errno) {

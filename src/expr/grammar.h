@@ -30,7 +30,7 @@ struct arglist {
 // Parses text into out (made the unit 1 first).  On failure *errmsg gets the
 // message and *errpos the byte offset just after the last token read.
 // lex says how '-' and '*' read, in this parse and in the definitions its
-// reductions parse; null means the current settings.
+// reductions parse; null means the default reading.
 int parseexpression(unitvalue *out, const char *text, const char **errmsg,
                     int *errpos, const lexersettings *lex = nullptr);
 

@@ -20,7 +20,7 @@ namespace {
 // (so "m3" gives "unit:m,m,m").
 std::vector<std::string> tokens(const char *text) {
   std::vector<std::string> out;
-  parsestate state{text, &settings.lexer, 0, nullptr, ERR_SYNTAX};
+  parsestate state{text, &testsession().settings.lexer, 0, nullptr, ERR_SYNTAX};
   for (;;) {
     tokenvalue value;
     int token = yylex(&state, &value);
@@ -121,8 +121,8 @@ TEST_F(lexer, namesandnumbers) {
 }
 
 TEST_F(lexer, settingschangeoperators) {
-  settings.lexer.minus = 0;
-  settings.lexer.oldstar = 1;
+  testsession().settings.lexer.minus = 0;
+  testsession().settings.lexer.oldstar = 1;
   EXPECT_EQ("unit:kg -prod unit:m *high unit:s eol end", joined("kg-m*s"));
 }
 

@@ -15,17 +15,22 @@
 
 void definitionfixture::SetUp() {
   progname = "quorvex";
-  savedcheck = settings.run.check;
-  settings.run.check = 0;
+  savedcheck = readerrun.check;
+  readerrun.check = 0;
 }
 
 void definitionfixture::TearDown() {
-  settings.run.check = savedcheck;
+  readerrun.check = savedcheck;
+}
+
+session &testsession() {
+  static session made;
+  return made;
 }
 
 void resettestsettings() {
-  setdefaults();
-  setnumformat();
+  setdefaults(testsession().settings);
+  setnumformat(testsession().settings.number);
 }
 
 std::string testdatapath(const char *name) {
@@ -36,7 +41,7 @@ void loadtestunits(const char *name) {
   static std::set<std::string> loaded;
   if (!loaded.insert(name).second)
     return;
-  if (!settings.number.format)
+  if (!testsession().settings.number.format)
     resettestsettings();
   memorystream messages;
   int result = readunits(testdatapath(name).c_str(), messages.stream, nullptr, nullptr,
