@@ -14,7 +14,6 @@
 #include <sanitizer/common_interface_defs.h>
 
 #include "common/alloc.h"
-#include "core/settings.h"
 #include "database/reader.h"
 #include "env/textwidth.h"
 #include "output/numformat.h"
@@ -48,12 +47,10 @@ void writefile(const std::string &path, std::string_view text) {
 }  // namespace
 
 int LLVMFuzzerInitialize(int *, char ***) {
-  setdefaults();
   progname = "quorvex";
   setenv("LC_ALL", "C.UTF-8", 0);
   setuplocale();
-  setnumformat();
-  settings.run.check = 1;  // the redefinition messages too
+  readerrun.check = 1;  // the redefinition messages too
   char name[] = "/tmp/quorvex-datafile-XXXXXX";
   if (!mkdtemp(name)) {
     perror("fuzz_datafile: mkdtemp");

@@ -14,7 +14,6 @@
 #include "algebra/lookup.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
-#include "core/settings.h"
 #include "database/image.h"
 #include "env/textwidth.h"
 #include "output/numformat.h"
@@ -66,11 +65,9 @@ size_t walk() {
 }  // namespace
 
 int LLVMFuzzerInitialize(int *, char ***) {
-  setdefaults();
   progname = "quorvex";
   setenv("LC_ALL", "C.UTF-8", 0);
   setuplocale();
-  setnumformat();
   // What an image replays goes nowhere; libFuzzer keeps its own stream.
   FILE *null = fopen("/dev/null", "w");
   if (!null) {
