@@ -93,7 +93,7 @@ bool applyoptions(std::string_view options) {
   }
   setexponential(settings.number, exponential);
   setsignificantdigits(settings.number, maxdigits ? MAXDIGITS : 8);
-  definitionprefix = settings.display.verbose == 0 ? "" : "        Definition: ";
+  settings.display.definitionprefix = settings.display.verbose == 0 ? "" : "        Definition: ";
   return listing;
 }
 
@@ -184,7 +184,7 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   if (unitlistentry *list = findunitlist(line)) {
-    describeunitlist(out, list);
+    describeunitlist(settings.display, out, list);
     return 0;
   }
   unitvalue haveunit;
@@ -196,7 +196,7 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // '_' in the want text reads as the value just typed.
   copyunitvalue(&lastresult, &haveunit);
   lastresultset = 1;
-  showdefinition(settings.number, out, line, &haveunit);
+  showdefinition(settings.display, settings.number, out, line, &haveunit);
   if (listing)
     tryallunits(sess, &haveunit, nullptr);
   if (haswant)

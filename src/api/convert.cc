@@ -156,7 +156,7 @@ void convert(const session &sess, const char *havearg, const char *wantarg, resu
   }
   if (unitlistentry *list = findunitlist(have)) {
     r->kind = QUORVEX_KIND_UNIT_LIST_DEFINITION;
-    describeunitlist(out, list);
+    describeunitlist(sess.settings.display, out, list);
     r->linestext = shown.text();
     return;
   }
@@ -178,7 +178,7 @@ void convert(const session &sess, const char *havearg, const char *wantarg, resu
     r->factor = haveunit.factor;
     r->reciprocal = 1 / haveunit.factor;
     r->havetext = reduced(sess, &haveunit);
-    showdefinition(sess.settings.number, out, have.c_str(), &haveunit);
+    showdefinition(sess.settings.display, sess.settings.number, out, have.c_str(), &haveunit);
   } else if (replacealias(sess, screen, want)) {
     r->status = QUORVEX_EVALUATION_ERROR;
     r->error_in_want = 1;

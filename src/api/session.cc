@@ -51,7 +51,8 @@ enginescope::enginescope(quorvex_session *s) : hold(enginemutex), owner(s), prev
   if (!s)
     return;
   // Compact output drops the prefix of definitions, as -c does at start-up.
-  definitionprefix = s->state.settings.display.verbose == 0 ? "" : DEFINITIONPREFIX;
+  s->state.settings.display.definitionprefix =
+      s->state.settings.display.verbose == 0 ? "" : DEFINITIONPREFIX;
   copyunitvalue(&lastresult, &s->last);
   lastresultset = s->lastset;
 }

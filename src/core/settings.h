@@ -35,6 +35,9 @@ struct displaysettings {
   int unitlists = 1;
   int round = 0;
   int showfactor = 0;
+  // Printed before every definition display; "" when compact output was
+  // chosen at start-up.
+  const char *definitionprefix = "        Definition: ";
 };
 
 // What the run as a whole does.

@@ -240,7 +240,7 @@ funcentry *namedfunction(char *text, int *inverse) {
     }
     out.logfrom(line, have.comment);
     if (list) {
-      describeunitlist(out, list);
+      describeunitlist(sess.settings.display, out, list);
       continue;
     }
     if (fn) {
@@ -294,7 +294,7 @@ funcentry *namedfunction(char *text, int *inverse) {
     bool money = involvescurrency(&haveunit) ||
                  (*want.text && !wantfn && !strchr(want.text, ';') && involvescurrency(&wantunit));
     if (!*want.text) {
-      showdefinition(sess.settings.number, out, line, &haveunit);
+      showdefinition(sess.settings.display, sess.settings.number, out, line, &haveunit);
     } else if (strchr(want.text, ';')) {
       convertunitlist(sess, out, line, &haveunit, want.text);
     } else if (wantfn) {
@@ -341,7 +341,7 @@ void prepareargument(char *text) {
     exit(0);
   }
   if (unitlistentry *list = findunitlist(havetext)) {
-    describeunitlist(out, list);
+    describeunitlist(sess.settings.display, out, list);
     exit(0);
   }
   resetunit(&haveunit);
@@ -361,7 +361,7 @@ void prepareargument(char *text) {
     exit(0);
   }
   if (!wanttext) {
-    showdefinition(sess.settings.number, out, havetext, &haveunit);
+    showdefinition(sess.settings.display, sess.settings.number, out, havetext, &haveunit);
     exit(0);
   }
   std::string want = wanttext;
@@ -444,7 +444,7 @@ int main(int argc, char **argv) {
     setnumformat(sess.settings.number);
   }
   if (sess.settings.display.verbose == 0)
-    definitionprefix = "";
+    sess.settings.display.definitionprefix = "";
 
   if (sess.settings.run.nfiles == 0) {
     std::string mainfile = findunitsfile(SEARCH_REPORT);

@@ -12,7 +12,6 @@
 #include "output/numformat.h"
 #include "output/sink.h"
 
-const char *definitionprefix = "        Definition: ";
 const char *const numberchars = "0123456789.,";
 
 int beginswithnumber(const char *text) {
@@ -153,8 +152,8 @@ static bool onlynumberchars(const char *text) {
 // Longer chains than this cannot come from a definition that reduces.
 static const int MAXCHAIN = 1000;
 
-void showdefinition(const numberformat &num, outputsink &out, const char *havetext, const unitvalue *have) {
-  out.puts(definitionprefix);
+void showdefinition(const displaysettings &disp, const numberformat &num, outputsink &out, const char *havetext, const unitvalue *have) {
+  out.puts(disp.definitionprefix);
   std::string reduced = buildunitstr(have, num.format);
   std::string last;
   bool printed = false;

@@ -6,10 +6,6 @@
 #include "core/settings.h"
 #include "output/sink.h"
 
-// Printed before every definition display: "        Definition: ", or ""
-// when compact output was chosen at start-up.
-extern const char *definitionprefix;
-
 // Characters that make a unit text begin with a number.
 extern const char *const numberchars;
 
@@ -32,4 +28,4 @@ void printnonconformable(const numberformat &num, outputsink &out, int verbose, 
                          const char *wanttext, const unitvalue *want);
 
 // The definition chain of havetext and the reduced form of have.
-void showdefinition(const numberformat &num, outputsink &out, const char *havetext, const unitvalue *have);
+void showdefinition(const displaysettings &disp, const numberformat &num, outputsink &out, const char *havetext, const unitvalue *have);

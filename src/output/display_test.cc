@@ -78,7 +78,7 @@ TEST_F(displays, reciprocalandnonconformable) {
 TEST_F(displays, definitionchain) {
   memorysink out;
   unitvalue have = value("ft");
-  showdefinition(testsession().settings.number, out.sink, "ft", &have);
+  showdefinition(testsession().settings.display, testsession().settings.number, out.sink, "ft", &have);
   EXPECT_EQ("        Definition: 12 inch = 0.3048 m\n", out.screen.str());
 }
 

@@ -84,7 +84,7 @@ void describefunction(const session &sess, outputsink &out, const funcentry *fn,
     printtable(sess.settings.display, sess.settings.number, out, fn, inverse);
     return;
   }
-  out.printf("%s%s%s", definitionprefix, inverse ? "~" : "", fn->name);
+  out.printf("%s%s%s", sess.settings.display.definitionprefix, inverse ? "~" : "", fn->name);
   printfunctype(sess, out, inverse ? &fn->inverse : &fn->forward);
 }
 
@@ -103,7 +103,7 @@ void printfunctype(const session &sess, outputsink &out, const functype *type) {
   for (int i = 0; i < type->nparams; i++)
     out.printf("%s%s", i ? "," : "", type->params[i]);
   out.printf(") = %s", type->definition);
-  int indent = strwidth(definitionprefix);
+  int indent = strwidth(sess.settings.display.definitionprefix);
   for (int i = 0; i < type->nparams; i++) {
     const char *units = type->units.empty() ? nullptr : type->units[i];
     const interval &range = type->domains[i];
@@ -151,7 +151,7 @@ void printfunctype(const session &sess, outputsink &out, const functype *type) {
 
 void printtable(const displaysettings &disp, const numberformat &num, outputsink &out,
                 const funcentry *fn, int inverse) {
-  out.printf("%sinterpolated table with points\n", definitionprefix);
+  out.printf("%sinterpolated table with points\n", disp.definitionprefix);
   const char *lead = disp.verbose > 0 ? "\t\t    " : "";
   if (!inverse) {
     for (int i = 0; i < fn->npoints(); i++) {

@@ -430,6 +430,6 @@ int convertunitlist(const session &sess, outputsink &out, char *havetext, const 
   return printunitlist(sess, out, havetext, have, v);
 }
 
-void describeunitlist(outputsink &out, const unitlistentry *entry) {
-  out.printf("%sunit list, %s\n", definitionprefix, squeezeblanks(entry->definition).c_str());
+void describeunitlist(const displaysettings &disp, outputsink &out, const unitlistentry *entry) {
+  out.printf("%sunit list, %s\n", disp.definitionprefix, squeezeblanks(entry->definition).c_str());
 }

@@ -76,4 +76,4 @@ int convertunitlist(const session &sess, outputsink &out, char *havetext, const 
                     std::vector<double> *values);
 
 // "unit list, " and the list's definition.
-void describeunitlist(outputsink &out, const unitlistentry *entry);
+void describeunitlist(const displaysettings &disp, outputsink &out, const unitlistentry *entry);
