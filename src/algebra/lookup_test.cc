@@ -101,7 +101,8 @@ TEST_F(lookup, unittext) {
   u.numerator[1] = NULLNAME;
   u.numerator[2] = m;
   u.numerator[3] = nullptr;
-  EXPECT_EQ("1 m m", buildunitstr(&u, testsession().settings.number.format));  // a NULLNAME ends a run
+  EXPECT_EQ("1 m m",
+            buildunitstr(&u, testsession().settings.number.format));  // a NULLNAME ends a run
 }
 
 }  // namespace

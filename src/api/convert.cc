@@ -38,8 +38,8 @@ size_t elementcount(const session &sess, const std::string &list) {
 }
 
 // Have through the inverse of fn: the status, with the value shown.
-void functionconversion(const session &sess, resultstore *r, outputsink &out, std::string &have, unitvalue *haveunit,
-                        funcentry *fn) {
+void functionconversion(const session &sess, resultstore *r, outputsink &out, std::string &have,
+                        unitvalue *haveunit, funcentry *fn) {
   r->kind = QUORVEX_KIND_FUNCTION;
   unitvalue given;
   copyunitvalue(&given, haveunit);
@@ -58,7 +58,9 @@ void functionconversion(const session &sess, resultstore *r, outputsink &out, st
       const char *units = fn->istable() ? fn->tableunits
                           : fn->inverse.units.empty() ? nullptr : fn->inverse.units[0];
       unitvalue u;
-      if (units && !parseexpression(&u, *units ? units : "1", nullptr, nullptr, &sess.settings.lexer) && !normalizeunit(&u, sess.settings.lexer))
+      if (units &&
+          !parseexpression(&u, *units ? units : "1", nullptr, nullptr, &sess.settings.lexer) &&
+          !normalizeunit(&u, sess.settings.lexer))
         r->wanttext = reduced(sess, &u);
       releaseunit(&u);
     }
@@ -67,8 +69,8 @@ void functionconversion(const session &sess, resultstore *r, outputsink &out, st
   convertbyfunction(sess, out, have.c_str(), haveunit, fn);
 }
 
-void unitlistconversion(const session &sess, resultstore *r, outputsink &out, std::string &have, unitvalue *haveunit,
-                        std::string &want) {
+void unitlistconversion(const session &sess, resultstore *r, outputsink &out, std::string &have,
+                        unitvalue *haveunit, std::string &want) {
   r->kind = QUORVEX_KIND_UNIT_LIST;
   outputsink screen = out.screenonly();
   if (validateunitlist(sess, screen, &want[0], -1)) {
@@ -87,8 +89,8 @@ void unitlistconversion(const session &sess, resultstore *r, outputsink &out, st
   if (convertunitlist(sess, out, &have[0], haveunit, &want[0], &r->valuelist)) {
     r->havetext = reduced(sess, haveunit);
     unitvalue u;
-    if (!parseexpression(&u, first.c_str(), nullptr, nullptr, &sess.settings.lexer) && !normalizeunit(&u, sess.settings.lexer) &&
-        !conformable(&u, haveunit)) {
+    if (!parseexpression(&u, first.c_str(), nullptr, nullptr, &sess.settings.lexer) &&
+        !normalizeunit(&u, sess.settings.lexer) && !conformable(&u, haveunit)) {
       r->status = QUORVEX_NOT_CONFORMABLE;
       r->messagetext = "conformability error";
       r->wanttext = reduced(sess, &u);
@@ -107,7 +109,8 @@ void unitlistconversion(const session &sess, resultstore *r, outputsink &out, st
 
 void unitconversion(const session &sess, resultstore *r, outputsink &out, const std::string &have,
                     const unitvalue *haveunit, const std::string &want, const unitvalue *wantunit) {
-  if (printconversion(sess.settings.display, sess.settings.number, out, have.c_str(), haveunit, want.c_str(), wantunit)) {
+  if (printconversion(sess.settings.display, sess.settings.number, out, have.c_str(), haveunit,
+                      want.c_str(), wantunit)) {
     r->status = QUORVEX_NOT_CONFORMABLE;
     r->messagetext = "conformability error";
     r->havetext = reduced(sess, haveunit);

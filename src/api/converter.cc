@@ -34,8 +34,8 @@ namespace {
 
 // Reads one side: a function name, or an expression into value.  0, or
 // the failure described in r.
-int compileside(const session &sess, const std::string &text, bool inwant, funcentry **fn, int *inverse,
-                unitvalue *value, resultstore *r) {
+int compileside(const session &sess, const std::string &text, bool inwant, funcentry **fn,
+                int *inverse, unitvalue *value, resultstore *r) {
   std::string name = text;
   *inverse = 0;
   if (!inwant && !text.empty() && text[0] == '~') {
@@ -49,8 +49,9 @@ int compileside(const session &sess, const std::string &text, bool inwant, funce
     const functype &type = *inverse ? (*fn)->inverse : (*fn)->forward;
     const char *units = (*fn)->istable() || type.units.empty() ? nullptr : type.units[0];
     resetunit(value);
-    if (units && *units && (parseexpression(value, units, nullptr, nullptr, &sess.settings.lexer) ||
-                            normalizeunit(value, sess.settings.lexer)))
+    if (units && *units &&
+        (parseexpression(value, units, nullptr, nullptr, &sess.settings.lexer) ||
+         normalizeunit(value, sess.settings.lexer)))
       resetunit(value);
     return 0;
   }

@@ -66,7 +66,8 @@ std::string readingfunction(const scale &s) {
 
 // The factor of a dimensionless or reduced value of text; false when it
 // does not evaluate.
-bool factorof(const session &sess, const std::string &text, double *factor, unitvalue *kept = nullptr) {
+bool factorof(const session &sess, const std::string &text, double *factor,
+              unitvalue *kept = nullptr) {
   unitvalue u;
   if (!evaluatequietly(sess, text, &u))
     return false;
@@ -240,7 +241,8 @@ std::string numberbefore(const typedtext &t, size_t i) {
 // The reading number on scale s shown on the scale or unit of wanttext, or
 // on the usual other scale when wanttext names neither.  "" when the
 // reading cannot be converted.
-std::string readingshown(const session &sess, const scale &s, const std::string &number, const char *wanttext) {
+std::string readingshown(const session &sess, const scale &s, const std::string &number,
+                         const char *wanttext) {
   std::string kelvin = readingfunction(s) + "(" + number + ")";
   double value;
   if (wanttext && *wanttext) {
@@ -346,8 +348,8 @@ std::string asfactor(const std::string &text) {
   return "(" + text + ")";
 }
 
-std::string bridgehint(const session &sess, const char *havetext, const unitvalue *have, const char *wanttext,
-                       const unitvalue *want) {
+std::string bridgehint(const session &sess, const char *havetext, const unitvalue *have,
+                       const char *wanttext, const unitvalue *want) {
   unitvalue quotient, w;
   copyunitvalue(&quotient, have);
   copyunitvalue(&w, want);
@@ -393,7 +395,8 @@ std::string joinedname(const session &sess, const typedtext &t, const unitvalue 
 }
 
 // A sum or difference of temperature readings, with the hint for it.
-std::string readingsumhint(const session &sess, const typedtext &t, const char *wanttext, bool wantisfunction) {
+std::string readingsumhint(const session &sess, const typedtext &t, const char *wanttext,
+                           bool wantisfunction) {
   const scale *first = nullptr;
   int readings = 0;
   int depth = 0;
@@ -464,7 +467,8 @@ std::string scaleletterhint(const typedtext &t, const char *wanttext) {
 }
 
 // rpm converted to an angular speed: here rpm counts revolutions.
-std::string rpmhint(const session &sess, const typedtext &have, const unitvalue *hv, const char *wanttext) {
+std::string rpmhint(const session &sess, const typedtext &have, const unitvalue *hv,
+                    const char *wanttext) {
   typedtext want(wanttext);
   bool angular = false;
   for (size_t i = 0; i < want.size(); i++)
@@ -477,8 +481,9 @@ std::string rpmhint(const session &sess, const typedtext &have, const unitvalue 
     if (have.is(i, LEXEME_NAME, "rpm")) {
       std::string rewritten = have.text;
       rewritten.replace(have.pieces[i].start, have.pieces[i].length, "rpm_angular");
-      return "Hint: rpm here counts revolutions: " + have.text + " is " + shownumber(sess, hv->factor) +
-             " Hz, and " + shownumber(sess, 2 * M_PI * hv->factor) + " rad/s is written " + rewritten;
+      return "Hint: rpm here counts revolutions: " + have.text + " is " +
+             shownumber(sess, hv->factor) + " Hz, and " + shownumber(sess, 2 * M_PI * hv->factor) +
+             " rad/s is written " + rewritten;
     }
   return {};
 }
@@ -574,8 +579,9 @@ std::vector<std::string> readinghints(const session &sess, const char *text) {
   return lines;
 }
 
-std::vector<std::string> conversionhints(const session &sess, const char *havetext, const unitvalue *have,
-                                         const char *wanttext, const unitvalue *want) {
+std::vector<std::string> conversionhints(const session &sess, const char *havetext,
+                                         const unitvalue *have, const char *wanttext,
+                                         const unitvalue *want) {
   std::vector<std::string> lines;
   typedtext t(havetext);
   if (want) {

@@ -33,5 +33,6 @@ std::vector<std::string> readinghints(const session &sess, const char *text);
 // null when it names a function): the hints of conversionhint, then rpm
 // taken for an angular speed, sums of temperature readings, a name written
 // in two words, and the quantity that links two that do not conform.
-std::vector<std::string> conversionhints(const session &sess, const char *havetext, const unitvalue *have,
-                                         const char *wanttext, const unitvalue *want);
+std::vector<std::string> conversionhints(const session &sess, const char *havetext,
+                                         const unitvalue *have, const char *wanttext,
+                                         const unitvalue *want);

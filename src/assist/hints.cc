@@ -97,7 +97,8 @@ std::string readingfunction(std::string_view name) {
 
 bool evaluatequietly(const session &sess, std::string_view name, unitvalue *u) {
   std::string text(name);
-  if (parseexpression(u, text.c_str(), nullptr, nullptr, &sess.settings.lexer) || normalizeunit(u, sess.settings.lexer)) {
+  if (parseexpression(u, text.c_str(), nullptr, nullptr, &sess.settings.lexer) ||
+      normalizeunit(u, sess.settings.lexer)) {
     releaseunit(u);
     return false;
   }
@@ -164,7 +165,8 @@ std::string temperaturehint(const char *havetext, const unitvalue *have, const c
   return hint + "convert " + reading + " to " + to;
 }
 
-std::string sumhint(const session &sess, const char *havetext, const unitvalue *have, const unitvalue *want) {
+std::string sumhint(const session &sess, const char *havetext, const unitvalue *have,
+                    const unitvalue *want) {
   if (conformable(have, want))
     return {};
   reader in(havetext);
@@ -191,8 +193,8 @@ std::string sumhint(const session &sess, const char *havetext, const unitvalue *
   return "Hint: " + std::string(havetext) + " is a product; for the sum type " + sum;
 }
 
-std::string conversionhint(const session &sess, const char *havetext, const unitvalue *have, const char *wanttext,
-                           const unitvalue *want) {
+std::string conversionhint(const session &sess, const char *havetext, const unitvalue *have,
+                           const char *wanttext, const unitvalue *want) {
   std::string hint = reciprocalhint(havetext, have, want);
   if (hint.empty())
     hint = temperaturehint(havetext, have, wanttext, want);

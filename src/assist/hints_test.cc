@@ -120,9 +120,13 @@ TEST_F(hints, firstthatappliesandnothingprinted) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.have);
     std::string hint;
-    EXPECT_EQ("", capturestdout([&] { hint = hintfor([](const char *h, const unitvalue *hv, const char *w, const unitvalue *wv) {
-      return conversionhint(testsession(), h, hv, w, wv);
-    }, c); }));
+    EXPECT_EQ("", capturestdout([&] {
+                hint = hintfor(
+                    [](const char *h, const unitvalue *hv, const char *w, const unitvalue *wv) {
+                      return conversionhint(testsession(), h, hv, w, wv);
+                    },
+                    c);
+              }));
     EXPECT_EQ(c.hint, hint);
   }
 }

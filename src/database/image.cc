@@ -831,8 +831,9 @@ void installimage(const char *start, const imageheader &h, int *units, int *pref
                                reinterpret_cast<unitlistentry *>(h.lastlist)},
                     false);
   free(readerrun.promptprefix);
-  readerrun.promptprefix = h.promptprefix ? dupstr(reinterpret_cast<const char *>(h.promptprefix), "(readunits)")
-                                : nullptr;
+  readerrun.promptprefix =
+      h.promptprefix ? dupstr(reinterpret_cast<const char *>(h.promptprefix), "(readunits)")
+                     : nullptr;
 
   // What the reading printed and set, in its order.
   for (const char *p = start + h.events, *end = p + h.eventslength; p < end;) {

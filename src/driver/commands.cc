@@ -322,15 +322,17 @@ void continuation(outputsink &screen, const char *text) {
 void listsettings(const session &sess, outputsink &screen) {
   char text[30];
   showsetting(screen, "q[uiet]", sess.settings.run.quiet, 0, "do/don't suppress prompting");
-  showsetting(screen, "o[neline]", sess.settings.display.oneline, 0, "do/don't suppress the second line of output");
-  showsetting(screen, "st[rict]", sess.settings.display.strict, 0, "do/don't suppress reciprocal unit conversion");
+  showsetting(screen, "o[neline]", sess.settings.display.oneline, 0,
+              "do/don't suppress the second line of output");
+  showsetting(screen, "st[rict]", sess.settings.display.strict, 0,
+              "do/don't suppress reciprocal unit conversion");
   continuation(screen, "(e.g., Hz<->s)");
   showsetting(screen, "t[erse]", isterse(sess.settings), 0, "do/don't give very terse output");
   showsetting(screen, "c[ompact]", sess.settings.display.verbose == 0, 0,
               "do/don't suppress printing tab, SETFLAG, and '/'");
   continuation(screen, "characters in results");
-  snprintf(text, sizeof text, " %c%s = %d", sess.settings.display.verbose != 1 ? '*' : ' ', "v[erbose]",
-           sess.settings.display.verbose);
+  snprintf(text, sizeof text, " %c%s = %d", sess.settings.display.verbose != 1 ? '*' : ' ',
+           "v[erbose]", sess.settings.display.verbose);
   screen.printf("%-*s (%s) %s\n", 22, text, "0|1|2", "amount of information shown");
   int digits = significantdigits(sess.settings.number);
   bool limited = limiteddigitstype(sess);
@@ -343,13 +345,17 @@ void listsettings(const session &sess, outputsink &screen) {
               "do/don't use exponential (\"scientific\") notation");
   char fallback[16];
   snprintf(fallback, sizeof fallback, "%%.%d%c", 8, 'g');
-  snprintf(text, sizeof text, " %c%s = %s", strcmp(sess.settings.number.format, fallback) ? '*' : ' ',
-           "f[ormat]", sess.settings.number.format);
+  snprintf(text, sizeof text, " %c%s = %s",
+           strcmp(sess.settings.number.format, fallback) ? '*' : ' ', "f[ormat]",
+           sess.settings.number.format);
   screen.printf("%-*s %s\n", 22, text, "printf(3) format specification");
-  showsetting(screen, "u[nitlists]", sess.settings.display.unitlists, 1, "do/don't allow conversion to unit lists");
-  showsetting(screen, "r[ound]", sess.settings.display.round, 0, "do/don't round last element of unit list output");
+  showsetting(screen, "u[nitlists]", sess.settings.display.unitlists, 1,
+              "do/don't allow conversion to unit lists");
+  showsetting(screen, "r[ound]", sess.settings.display.round, 0,
+              "do/don't round last element of unit list output");
   continuation(screen, "to an integer");
-  showsetting(screen, "sh[owfactor]", sess.settings.display.showfactor, 0, "do/don't show non-unity factor before 1|x");
+  showsetting(screen, "sh[owfactor]", sess.settings.display.showfactor, 0,
+              "do/don't show non-unity factor before 1|x");
   continuation(screen, "in multi-unit output");
 }
 
@@ -417,7 +423,8 @@ int changesetting(session &sess, outputsink &screen, const settingname *s, const
       return 1;
     case KIND_TERSE:
       if (value) {
-        sess.settings.display.oneline = sess.settings.run.quiet = sess.settings.display.strict = yes;
+        sess.settings.display.oneline = sess.settings.run.quiet = sess.settings.display.strict =
+            yes;
         sess.settings.display.verbose = yes ? 0 : 1;
         screen.printf("  %s = %s\n", s->name(), yesno(yes));
       } else {
@@ -480,7 +487,8 @@ const char SCANFORMAT[] = " %1000[a-z] = %1000[-a-zA-Z0-9!#$%&'()*+,-./;<=>?@ ]"
 
 }  // namespace
 
-int iscommand(session &sess, outputsink &out, char *line, const char *comment, promptsrecord *prompts) {
+int iscommand(session &sess, outputsink &out, char *line, const char *comment,
+              promptsrecord *prompts) {
   outputsink screen = out.screenonly();  // the log has the command itself
   if (!strcmp(line, "version")) {
     screen.printf("Quorvex version %s\n", VERSION);

@@ -18,4 +18,5 @@ void sethelpthroughlookup(bool on);
 // version, info and set: 1 when carried out, -1 when refused with a
 // message, 0 when the line is none of them.  What they show goes to out's
 // screen; a set command, as run, goes to its log.
-int iscommand(session &sess, outputsink &out, char *line, const char *comment, promptsrecord *prompts);
+int iscommand(session &sess, outputsink &out, char *line, const char *comment,
+              promptsrecord *prompts);

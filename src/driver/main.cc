@@ -66,8 +66,8 @@ void tell(const outputsink &out, const std::vector<std::string> &lines) {
 
 // After text failed to evaluate: the names it may have meant (when
 // suggest), then the hints that say what to type (when explain).
-void tellfailure(const session &sess, const outputsink &out, const char *text, const char *wanttext, bool suggest,
-                 bool explain) {
+void tellfailure(const session &sess, const outputsink &out, const char *text, const char *wanttext,
+                 bool suggest, bool explain) {
   if (suggest && lastunknownname) {
     std::vector<std::string> names = namesuggestions(text, lastunknownname, 3);
     if (!names.empty()) {
@@ -130,7 +130,8 @@ void skipline(FILE *stream) {
 // Prompts and reads one line, repeating the prompt after invalid UTF-8 or a
 // line too long to keep.  Ends the program at end of input.  Ctrl-C throws
 // the edited line away and asks again, or with giveup returns false.
-bool readtyped(const session &sess, outputsink out, typedline *line, const char *prompt, bool giveup = false) {
+bool readtyped(const session &sess, outputsink out, typedline *line, const char *prompt,
+               bool giveup = false) {
   for (;;) {
     if (editing) {
       char *typed = lineeditread(prompt);
@@ -305,7 +306,8 @@ funcentry *namedfunction(char *text, int *inverse) {
       // Before the answer, which the hint says is likely not what was meant.
       if (people)
         tell(out.screenonly(), conversionhints(sess, line, &haveunit, want.text, &wantunit));
-      printconversion(sess.settings.display, sess.settings.number, out, line, &haveunit, want.text, &wantunit);
+      printconversion(sess.settings.display, sess.settings.number, out, line, &haveunit, want.text,
+                      &wantunit);
       releaseunit(&wantunit);
     }
     noterates(sess, out, money);
@@ -387,7 +389,8 @@ void prepareargument(char *text) {
   bool islist = strchr(wanttext, ';');
   bool money = involvescurrency(&haveunit) || (!islist && involvescurrency(&wantunit));
   int failed = islist ? convertunitlist(sess, out, havetext, &haveunit, wanttext)
-                      : printconversion(sess.settings.display, sess.settings.number, out, havetext, &haveunit, wanttext, &wantunit);
+                      : printconversion(sess.settings.display, sess.settings.number, out, havetext,
+                                        &haveunit, wanttext, &wantunit);
   noterates(sess, out, money && !failed);
   exit(failed ? 1 : 0);
 }
@@ -512,8 +515,9 @@ int main(int argc, char **argv) {
     exit(0);
   }
   if (!sess.settings.run.quiet)
-    standardsink(sess).screenonly().printf("%d units, %d prefixes, %d nonlinear units%s\n\n", units,
-                                       prefixes, functions, sess.interactive && stdinisatty() && stdoutisatty() ? "; type help for help" : "");
+    standardsink(sess).screenonly().printf(
+        "%d units, %d prefixes, %d nonlinear units%s\n\n", units, prefixes, functions,
+        sess.interactive && stdinisatty() && stdoutisatty() ? "; type help for help" : "");
   if (sess.settings.run.check) {
     outputsink screen{stdout, nullptr};  // the check is never logged
     checkunits(sess, screen, sess.settings.run.check == 2 || sess.settings.display.verbose == 2);

@@ -136,8 +136,8 @@ void checkoutput() {
   if (stdouterror)
     printmessage(stderr, "%s: error writing standard output: %s\n", progname, strerror(stdouterror));
   if (logerror)
-    printmessage(stderr, "%s: error writing log file '%s': %s\n", progname, logged->settings.run.log,
-            strerror(logerror));
+    printmessage(stderr, "%s: error writing log file '%s': %s\n", progname,
+                 logged->settings.run.log, strerror(logerror));
   if (stdouterror || logerror)
     _exit(1);
 }
@@ -150,8 +150,8 @@ void openlog(session &sess) {
   FILE *logfile = openforappend(sess.settings.run.log);
   if (!logfile) {
     int saved = errno;
-    printmessage(stderr, "%s: cannot write to log file '%s'.  %s\n", progname, sess.settings.run.log,
-            strerror(saved));
+    printmessage(stderr, "%s: cannot write to log file '%s'.  %s\n", progname,
+                 sess.settings.run.log, strerror(saved));
     exit(1);
   }
   sess.log = logfile;

@@ -29,8 +29,8 @@ int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex = lex
 
 // Evaluates a defined function or table on n arguments, forward (inverse 0)
 // or inverse (1); the result replaces args[0].
-int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
-                     int allerrors, const lexersettings &lex = lexersettings{});
+int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse, int allerrors,
+                     const lexersettings &lex = lexersettings{});
 
 // The parameters of the function being evaluated; empty outside evaluation.
 struct parambindings {

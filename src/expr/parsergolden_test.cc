@@ -134,8 +134,8 @@ TEST_F(parsergolden, agreeswithbisonparser) {
     int position = -1;
     int code = 0;
     testing::internal::CaptureStderr();
-    std::string printed =
-        capturestdout([&] { code = parseexpression(&u, row.text.c_str(), &message, &position, &lex); });
+    std::string printed = capturestdout(
+        [&] { code = parseexpression(&u, row.text.c_str(), &message, &position, &lex); });
     std::string complaints = testing::internal::GetCapturedStderr();
     std::string value;
     if (code == 0) {

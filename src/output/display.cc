@@ -26,7 +26,8 @@ void printunitvalue(const numberformat &num, outputsink &out, const unitvalue *u
   out.puts(buildunitstr(u, num.format).c_str());
 }
 
-void printfactorunit(const displaysettings &disp, const numberformat &num, outputsink &out, double number, const char *unittext) {
+void printfactorunit(const displaysettings &disp, const numberformat &num, outputsink &out,
+                     double number, const char *unittext) {
   int notinteger;
   bool one = round_to_displayed(num, 1, number, &notinteger);
   bool integer = !notinteger;
@@ -60,8 +61,9 @@ void printfactorunit(const displaysettings &disp, const numberformat &num, outpu
     out.printf(numberfirst ? " * %s" : " %s", unittext);
 }
 
-int printconversion(const displaysettings &disp, const numberformat &num, outputsink &out, const char *havetext, const unitvalue *have,
-                    const char *wanttext, const unitvalue *want) {
+int printconversion(const displaysettings &disp, const numberformat &num, outputsink &out,
+                    const char *havetext, const unitvalue *have, const char *wanttext,
+                    const unitvalue *want) {
   const char *pre = "";
   const char *post = "";
   double havefactor = have->factor;
@@ -113,8 +115,9 @@ int printconversion(const displaysettings &disp, const numberformat &num, output
   return 0;
 }
 
-void printnonconformable(const numberformat &num, outputsink &out, int verbose, const char *havetext, const unitvalue *have,
-                         const char *wanttext, const unitvalue *want) {
+void printnonconformable(const numberformat &num, outputsink &out, int verbose,
+                         const char *havetext, const unitvalue *have, const char *wanttext,
+                         const unitvalue *want) {
   out.puts("conformability error\n");
   if (verbose == 2)
     out.printf("\t%s = ", havetext);
@@ -152,7 +155,8 @@ static bool onlynumberchars(const char *text) {
 // Longer chains than this cannot come from a definition that reduces.
 static const int MAXCHAIN = 1000;
 
-void showdefinition(const displaysettings &disp, const numberformat &num, outputsink &out, const char *havetext, const unitvalue *have) {
+void showdefinition(const displaysettings &disp, const numberformat &num, outputsink &out,
+                    const char *havetext, const unitvalue *have) {
   out.puts(disp.definitionprefix);
   std::string reduced = buildunitstr(have, num.format);
   std::string last;

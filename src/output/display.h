@@ -16,16 +16,20 @@ int beginswithnumber(const char *text);
 void printunitvalue(const numberformat &num, outputsink &out, const unitvalue *u);
 
 // number followed by unittext, as a verbose conversion writes them.
-void printfactorunit(const displaysettings &disp, const numberformat &num, outputsink &out, double number, const char *unittext);
+void printfactorunit(const displaysettings &disp, const numberformat &num, outputsink &out,
+                     double number, const char *unittext);
 
 // The factor and its reciprocal, a reciprocal conversion, or the
 // conformability error (then -1).
-int printconversion(const displaysettings &disp, const numberformat &num, outputsink &out, const char *havetext, const unitvalue *have,
-                    const char *wanttext, const unitvalue *want);
+int printconversion(const displaysettings &disp, const numberformat &num, outputsink &out,
+                    const char *havetext, const unitvalue *have, const char *wanttext,
+                    const unitvalue *want);
 
 // The conformability error, in the layout of verbose (0 to 2).
-void printnonconformable(const numberformat &num, outputsink &out, int verbose, const char *havetext, const unitvalue *have,
-                         const char *wanttext, const unitvalue *want);
+void printnonconformable(const numberformat &num, outputsink &out, int verbose,
+                         const char *havetext, const unitvalue *have, const char *wanttext,
+                         const unitvalue *want);
 
 // The definition chain of havetext and the reduced form of have.
-void showdefinition(const displaysettings &disp, const numberformat &num, outputsink &out, const char *havetext, const unitvalue *have);
+void showdefinition(const displaysettings &disp, const numberformat &num, outputsink &out,
+                    const char *havetext, const unitvalue *have);

@@ -50,7 +50,8 @@ int evaluateinput(const session &sess, unitvalue *u, const char *text, int col) 
   return evaluateinput(sess, screen, u, text, col);
 }
 
-int evaluateinput(const session &sess, outputsink &screen, unitvalue *u, const char *text, int col) {
+int evaluateinput(const session &sess, outputsink &screen, unitvalue *u, const char *text,
+                  int col) {
   const lexersettings &lex = sess.settings.lexer;
   if (sess.settings.display.unitlists && strchr(text, ';')) {
     screen.puts("Unit list not allowed\n");

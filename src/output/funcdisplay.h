@@ -11,7 +11,8 @@ struct functype;
 
 // Passes have through the inverse of fn and prints the result; 0, or 1
 // after an error display.  have is consumed.
-int convertbyfunction(const session &sess, outputsink &out, const char *havetext, unitvalue *have, funcentry *fn);
+int convertbyfunction(const session &sess, outputsink &out, const char *havetext, unitvalue *have,
+                      funcentry *fn);
 
 // The forward (inverse 0) or inverse (1) definition of fn.
 void describefunction(const session &sess, outputsink &out, const funcentry *fn, int inverse);

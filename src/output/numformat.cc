@@ -180,17 +180,13 @@ void setnumformat(numberformat &num) {
   const char *flags = num.formatflags;
   int width = num.formatwidth;
   int len = width > 0
-                ? snprintf(nullptr, 0, "%%%s%d.%d%c", flags, width,
-                           num.digits, num.formattype)
-                : snprintf(nullptr, 0, "%%%s.%d%c", flags, num.digits,
-                           num.formattype);
+                ? snprintf(nullptr, 0, "%%%s%d.%d%c", flags, width, num.digits, num.formattype)
+                : snprintf(nullptr, 0, "%%%s.%d%c", flags, num.digits, num.formattype);
   char *built = static_cast<char *>(mustalloc(len + 1, "(setnumformat)"));
   if (width > 0)
-    snprintf(built, len + 1, "%%%s%d.%d%c", flags, width, num.digits,
-             num.formattype);
+    snprintf(built, len + 1, "%%%s%d.%d%c", flags, width, num.digits, num.formattype);
   else
-    snprintf(built, len + 1, "%%%s.%d%c", flags, num.digits,
-             num.formattype);
+    snprintf(built, len + 1, "%%%s.%d%c", flags, num.digits, num.formattype);
   free(num.format);
   num.format = built;
 }

@@ -11,9 +11,9 @@
 
 struct session {
   settingsrecord settings;
-  FILE *log = nullptr;            // open log, or null
-  char *promptprefix = nullptr;   // owned: the data files' prompt text, or null
-  std::string rates;              // "YYYY-MM-DD" of the exchange rates, "" when none were read
-  int interactive = 1;            // no expression was given on the command line
-  const char *pager = "more";     // PAGER, or "more"
+  FILE *log = nullptr;           // open log, or null
+  char *promptprefix = nullptr;  // owned: the data files' prompt text, or null
+  std::string rates;             // "YYYY-MM-DD" of the exchange rates, "" when none were read
+  int interactive = 1;           // no expression was given on the command line
+  const char *pager = "more";    // PAGER, or "more"
 };

@@ -244,7 +244,8 @@ unitlistvalue computeunitlist(const session &sess, const unitvalue *have, char *
           trimspaces(&v.rounding[0]);
           v.rounding.resize(strlen(v.rounding.c_str()));
           unitvalue rounding;
-          if (parseexpression(&rounding, v.rounding.c_str(), nullptr, nullptr, &sess.settings.lexer) ||
+          if (parseexpression(&rounding, v.rounding.c_str(), nullptr, nullptr,
+                              &sess.settings.lexer) ||
               normalizeunit(&rounding, sess.settings.lexer)) {
             releaseunit(&rounding);
             releaseunit(&value);
@@ -381,8 +382,10 @@ int printunitlist(const session &sess, outputsink &out, char *havetext, const un
       return 1;
     case LISTNONCONFORMABLE: {
       unitvalue value;
-      if (!parseexpression(&value, v.faulttext, nullptr, nullptr, &sess.settings.lexer) && !normalizeunit(&value, sess.settings.lexer))
-        printnonconformable(sess.settings.number, out, sess.settings.display.verbose, havetext, have, v.faulttext, &value);
+      if (!parseexpression(&value, v.faulttext, nullptr, nullptr, &sess.settings.lexer) &&
+          !normalizeunit(&value, sess.settings.lexer))
+        printnonconformable(sess.settings.number, out, sess.settings.display.verbose, havetext,
+                            have, v.faulttext, &value);
       releaseunit(&value);
       return 1;
     }
@@ -417,12 +420,13 @@ int printunitlist(const session &sess, outputsink &out, char *havetext, const un
   return 0;
 }
 
-int convertunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have, char *list) {
+int convertunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have,
+                    char *list) {
   return convertunitlist(sess, out, havetext, have, list, nullptr);
 }
 
-int convertunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have, char *list,
-                    std::vector<double> *values) {
+int convertunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have,
+                    char *list, std::vector<double> *values) {
   unitlistvalue v = computeunitlist(sess, have, list);
   if (values)
     for (const unitlistpart &part : v.parts)

@@ -65,15 +65,17 @@ struct unitlistvalue {
 unitlistvalue computeunitlist(const session &sess, const unitvalue *have, char *list);
 // Shows v, the conversion of have to a list; 0, or 1 after the error display
 // (the screen only).
-int printunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have, const unitlistvalue &v);
+int printunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have,
+                  const unitlistvalue &v);
 
 // Shows have as a sum over the list's units; 0, or 1 after an error display.
-int convertunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have, char *list);
+int convertunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have,
+                    char *list);
 // The same; values (when not null) receives the value of each element
 // computed, signed, in the list's order (elements after the remainder ran
 // out are not computed: they are zero).  Errors go to out's screen only.
-int convertunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have, char *list,
-                    std::vector<double> *values);
+int convertunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have,
+                    char *list, std::vector<double> *values);
 
 // "unit list, " and the list's definition.
 void describeunitlist(const displaysettings &disp, outputsink &out, const unitlistentry *entry);

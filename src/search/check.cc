@@ -25,7 +25,8 @@ const double INVERSETOLERANCE = 1e-12;
 
 // Parses and reduces text into u; false on any error.
 bool reduces(const session &sess, unitvalue *u, const char *text) {
-  return !parseexpression(u, text, nullptr, nullptr, &sess.settings.lexer) && !normalizeunit(u, sess.settings.lexer);
+  return !parseexpression(u, text, nullptr, nullptr, &sess.settings.lexer) &&
+         !normalizeunit(u, sess.settings.lexer);
 }
 
 std::string paramlist(const functype &type) {
@@ -72,7 +73,8 @@ void checktable(const session &sess, outputsink &out, const funcentry *fn) {
 
 // Tries a function without declared units on powers of a test unit.
 // Returns false when the check of this function should stop.
-bool dimensiontest(const session &sess, outputsink &out, funcentry *fn, unitvalue **args, unitvalue *input) {
+bool dimensiontest(const session &sess, outputsink &out, funcentry *fn, unitvalue **args,
+                   unitvalue *input) {
   const functype &type = fn->forward;
   int n = type.nparams;
   unitvalue test;
@@ -183,7 +185,8 @@ void checkfunction(const session &sess, outputsink &out, funcentry *fn) {
       out.printf("      %s\n", errormessages[err]);
     } else {
       divideunits(args[0], &input);
-      if (unittonumber(args[0], sess.settings.lexer) || fabs(args[0]->factor - 1) > INVERSETOLERANCE)
+      if (unittonumber(args[0], sess.settings.lexer) ||
+          fabs(args[0]->factor - 1) > INVERSETOLERANCE)
         out.printf("Inverse is not the inverse for function '%s'\n", fn->name);
     }
   } else if (ok && n == 1) {

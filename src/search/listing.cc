@@ -37,15 +37,16 @@ const int LISTINGSTEP = 100;
 
 bool conformablewith(const session &sess, const unitvalue *match, const char *text) {
   unitvalue scratch;
-  bool ok = !parseexpression(&scratch, text, nullptr, nullptr, &sess.settings.lexer) && !normalizeunit(&scratch, sess.settings.lexer) &&
-            conformable(&scratch, match);
+  bool ok = !parseexpression(&scratch, text, nullptr, nullptr, &sess.settings.lexer) &&
+            !normalizeunit(&scratch, sess.settings.lexer) && conformable(&scratch, match);
   releaseunit(&scratch);
   return ok;
 }
 
 // Decides whether one entry belongs to the listing and appends it.
-void addtolist(const session &sess, const unitvalue *match, const char *searchtext, const char *name,
-               const char *evaluated, const char *shown, listing *list, listingmode mode) {
+void addtolist(const session &sess, const unitvalue *match, const char *searchtext,
+               const char *name, const char *evaluated, const char *shown, listing *list,
+               listingmode mode) {
   switch (mode) {
     case LIST_CONFORMABLE:
       if (!evaluated || !conformablewith(sess, match, evaluated))
@@ -103,10 +104,12 @@ void listunits(const session &sess, FILE *dest, const unitvalue *match, const ch
   for (funcentry *chain : ftab)
     for (funcentry *fn = chain; fn; fn = fn->next) {
       if (fn->istable())
-        addtolist(sess, match, searchtext, fn->name, fn->tableunits, "<piecewise linear>", &list, mode);
+        addtolist(sess, match, searchtext, fn->name, fn->tableunits, "<piecewise linear>", &list,
+                  mode);
       else
-        addtolist(sess, match, searchtext, fn->name, fn->inverse.units.empty() ? nullptr : fn->inverse.units[0],
-                  "<nonlinear>", &list, mode);
+        addtolist(sess, match, searchtext, fn->name,
+                  fn->inverse.units.empty() ? nullptr : fn->inverse.units[0], "<nonlinear>", &list,
+                  mode);
     }
   for (unitlistentry *entry = firstunitlist; entry; entry = entry->next) {
     char *first = dupnstr(entry->definition, strcspn(entry->definition, ";"), "(tryallunits)");
