@@ -34,25 +34,22 @@ static const int USAGELINES = 42;
 
 static const char SHORTOPTIONS[] = "VIUu:vqechSstf:o:d:mnpr1l:L:8";
 
-// Options without a short form: getopt_long stores the option's code in
-// longchosen and returns 0, and processargs sets the setting.  A driver
-// static, because getopt's table is fixed while the settings belong to the
-// session being filled.
+// Options without a short form: getopt_long returns these codes, beyond
+// every character, for them.
 enum longonly {
-  LONG_LISTUNITS = 1,
+  LONG_LISTUNITS = 256,
   LONG_CHECKVERBOSE,
   LONG_COMPACT,
   LONG_NEWSTAR,
   LONG_OLDSTAR,
   LONG_CONFORMABLE,
 };
-static int longchosen = 0;
 
 static const struct option LONGOPTIONS[] = {
-    {"list-units", no_argument, &longchosen, LONG_LISTUNITS},
+    {"list-units", no_argument, nullptr, LONG_LISTUNITS},
     {"check", no_argument, nullptr, 'c'},
-    {"check-verbose", no_argument, &longchosen, LONG_CHECKVERBOSE},
-    {"compact", no_argument, &longchosen, LONG_COMPACT},
+    {"check-verbose", no_argument, nullptr, LONG_CHECKVERBOSE},
+    {"compact", no_argument, nullptr, LONG_COMPACT},
     {"digits", required_argument, nullptr, 'd'},
     {"exponential", no_argument, nullptr, 'e'},
     {"file", required_argument, nullptr, 'f'},
@@ -61,23 +58,23 @@ static const struct option LONGOPTIONS[] = {
     {"locale", required_argument, nullptr, 'l'},
     {"log", required_argument, nullptr, 'L'},
     {"minus", no_argument, nullptr, 'm'},
-    {"newstar", no_argument, &longchosen, LONG_NEWSTAR},
+    {"newstar", no_argument, nullptr, LONG_NEWSTAR},
     {"nolists", no_argument, nullptr, 'n'},
-    {"oldstar", no_argument, &longchosen, LONG_OLDSTAR},
+    {"oldstar", no_argument, nullptr, LONG_OLDSTAR},
     {"one-line", no_argument, nullptr, '1'},
     {"output-format", required_argument, nullptr, 'o'},
     {"product", no_argument, nullptr, 'p'},
     {"quiet", no_argument, nullptr, 'q'},
     {"round", no_argument, nullptr, 'r'},
     {"show-factor", no_argument, nullptr, 'S'},
-    {"conformable", no_argument, &longchosen, LONG_CONFORMABLE},
+    {"conformable", no_argument, nullptr, LONG_CONFORMABLE},
     {"silent", no_argument, nullptr, 'q'},
     {"strict", no_argument, nullptr, 's'},
     {"terse", no_argument, nullptr, 't'},
     {"unitsfile", no_argument, nullptr, 'U'},
     {"units", required_argument, nullptr, 'u'},
     {"verbose", no_argument, nullptr, 'v'},
-    {"verbose-check", no_argument, &longchosen, LONG_CHECKVERBOSE},
+    {"verbose-check", no_argument, nullptr, LONG_CHECKVERBOSE},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0}};
 
@@ -261,27 +258,23 @@ int processargs(session &sess, int argc, char **argv, char **havetext, char **wa
   while ((opt = getopt_long(argc, argv, SHORTOPTIONS, LONGOPTIONS,
                             nullptr)) != -1) {
     switch (opt) {
-      case 0:  // a long option without a short form
-        switch (longchosen) {
-          case LONG_LISTUNITS:
-            sess.settings.run.listunits = 1;
-            break;
-          case LONG_CHECKVERBOSE:
-            sess.settings.run.check = 2;
-            break;
-          case LONG_COMPACT:
-            sess.settings.display.verbose = 0;
-            break;
-          case LONG_NEWSTAR:
-            sess.settings.lexer.oldstar = 0;
-            break;
-          case LONG_OLDSTAR:
-            sess.settings.lexer.oldstar = 1;
-            break;
-          case LONG_CONFORMABLE:
-            sess.settings.run.conformable = 1;
-            break;
-        }
+      case LONG_LISTUNITS:
+        sess.settings.run.listunits = 1;
+        break;
+      case LONG_CHECKVERBOSE:
+        sess.settings.run.check = 2;
+        break;
+      case LONG_COMPACT:
+        sess.settings.display.verbose = 0;
+        break;
+      case LONG_NEWSTAR:
+        sess.settings.lexer.oldstar = 0;
+        break;
+      case LONG_OLDSTAR:
+        sess.settings.lexer.oldstar = 1;
+        break;
+      case LONG_CONFORMABLE:
+        sess.settings.run.conformable = 1;
         break;
       case '1':
         sess.settings.display.oneline = 1;
