@@ -1,13 +1,12 @@
 // handles.h: the records behind the library's handles, the lock every call
 // takes, and the scope that lends a session's state to the engine.
 //
-// The engine still keeps its tables and "_" in process globals (a session's
-// settings travel with the calls).  Until they live in objects, every call
-// holds one process-wide lock, and
-// one process holds one database content: opening the same files again
-// shares it, other files are refused (QUORVEX_UNSUPPORTED).  Threads are
-// safe but do not convert in parallel.  The handles and the functions of
-// quorvex.h do not depend on this.
+// A session's settings travel with every call, but the engine still keeps
+// its tables and "_" in process globals.  Until they live in objects, every
+// call holds one process-wide lock, and one process holds one database
+// content: opening the same files again shares it, other files are refused
+// (QUORVEX_UNSUPPORTED).  Threads are safe but do not convert in parallel.
+// The handles and the functions of quorvex.h do not depend on this.
 #pragma once
 
 #include <clocale>
@@ -42,9 +41,9 @@ struct quorvex_session {
 };
 
 // Holds the engine lock for one call and, given a session, puts its "_"
-// into the engine; what the call changed in it is kept in the session
-// when the scope ends.  Text widths and multibyte
-// conversions use a UTF-8 locale of this thread only.
+// into the engine; what the call changed in it is kept in the session when
+// the scope ends.  Text widths and multibyte conversions use a UTF-8 locale
+// of this thread only.
 class enginescope {
  public:
   explicit enginescope(quorvex_session *session);

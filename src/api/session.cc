@@ -1,5 +1,5 @@
 // session.cc: sessions: their settings by the names of the "set" command,
-// "_", and the scope that lends them to the engine for one call.
+// and the scope that lends their "_" to the engine for one call.
 #include <cctype>
 #include <climits>
 #include <cstdlib>
