@@ -262,6 +262,25 @@ TEST_F(numformattest, exponentialonandoff) {
   }
 }
 
+// Two formats switched in turn each come back to their own type: what a
+// switch remembers belongs to the format switched.
+TEST_F(numformattest, exponentialremembersthetypeofitsownformat) {
+  settingsrecord other;
+  setdefaults(other);
+  other.number.formattype = 'f';
+  setnumformat(other.number);
+  setexponential(settings.number, 1);
+  setexponential(other.number, 1);
+  EXPECT_STREQ("%.7e", settings.number.format);
+  EXPECT_STREQ("%.8e", other.number.format);
+  setexponential(settings.number, 0);
+  setexponential(other.number, 0);
+  EXPECT_STREQ("%.8g", settings.number.format);
+  EXPECT_STREQ("%.8f", other.number.format);
+  free(other.number.format);
+  free(other.number.formatflags);
+}
+
 TEST_F(numformattest, exponentialunchangedwhenalreadyso) {
   // A typed format is left exactly as typed, not rebuilt, when the switch
   // asks for the state already in force.
