@@ -137,7 +137,7 @@ void checkoutput() {
     printmessage(stderr, "%s: error writing standard output: %s\n", progname, strerror(stdouterror));
   if (logerror)
     printmessage(stderr, "%s: error writing log file '%s': %s\n", progname,
-                 logged->settings.run.log, strerror(logerror));
+                 logged ? logged->settings.run.log : "", strerror(logerror));
   if (stdouterror || logerror)
     _exit(1);
 }
