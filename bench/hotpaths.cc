@@ -22,6 +22,7 @@
 #include "algebra/reduce.h"
 #include "algebra/tables.h"
 #include "core/settings.h"
+#include "output/session.h"
 #include "database/reader.h"
 #include "env/textwidth.h"
 #include "expr/grammar.h"
@@ -41,10 +42,11 @@ const char *unitsfile() {
 
 bool loaded = false;
 int unitcount = 0;
+session sess;  // the benchmarks' session, as the program's main has one
 
 // The settings and locale that the program sets up before reading.
 void setup() {
-  startup("quorvex");
+  startup(sess, "quorvex");
 }
 
 void loaddatabase() {
@@ -186,7 +188,7 @@ void BM_conformable(benchmark::State &state) {
   {
     quietstdout quiet;
     for (auto _ : state)
-      tryallunits(&length, nullptr);
+      tryallunits(sess, &length, nullptr);
   }
   releaseunit(&length);
   state.counters["units"] = unitcount;
@@ -200,7 +202,7 @@ void BM_check(benchmark::State &state) {
   FILE *devnull = fopen("/dev/null", "w");
   outputsink sink{devnull, nullptr};
   for (auto _ : state)
-    checkunits(sink, 0);
+    checkunits(sess, sink, 0);
   fclose(devnull);
   state.counters["units"] = unitcount;
   state.SetItemsProcessed(state.iterations() * unitcount);

@@ -12,7 +12,6 @@
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
-#include "core/runstate.h"
 #include "core/settings.h"
 #include "database/reader.h"
 #include "env/textwidth.h"
@@ -21,6 +20,7 @@
 #include "output/evaluate.h"
 #include "output/funcdisplay.h"
 #include "output/numformat.h"
+#include "output/session.h"
 #include "output/sink.h"
 #include "output/unitlist.h"
 #include "search/listing.h"
@@ -36,6 +36,8 @@ namespace {
 const int PROMPTWIDTH = 10;
 
 FILE *devnull;
+session sess;  // the harness's session, as the program's main has one
+settingsrecord &settings = sess.settings;
 
 // One typed line after clean-up; text points into buffer.
 struct typedline {
@@ -91,47 +93,47 @@ bool applyoptions(std::string_view options) {
       default: break;
     }
   }
-  setexponential(exponential);
-  setsignificantdigits(maxdigits ? MAXDIGITS : 8);
-  definitionprefix = settings.display.verbose == 0 ? "" : "        Definition: ";
+  setexponential(settings.number, exponential);
+  setsignificantdigits(settings.number, maxdigits ? MAXDIGITS : 8);
+  settings.display.definitionprefix = settings.display.verbose == 0 ? "" : "        Definition: ";
   return listing;
 }
 
 // The "You want" half: the conversion the want text asks for.
 void convert(outputsink &out, char *havetext, const unitvalue *have, std::string_view raw) {
   typedline want;
-  if (!cleanline(raw, &want) || replacealias(want.buffer))
+  if (!cleanline(raw, &want) || replacealias(sess, want.buffer))
     return;
   want.text = &want.buffer[0];
   if (funcentry *fn = findfunction(want.text)) {
     unitvalue given;
     copyunitvalue(&given, have);
-    convertbyfunction(out, havetext, &given, fn);
+    convertbyfunction(sess, out, havetext, &given, fn);
     releaseunit(&given);
-    describefunction(out, fn, 0);
-    describefunction(out, fn, 1);
+    describefunction(sess, out, fn, 0);
+    describefunction(sess, out, fn, 1);
     return;
   }
   if (!*want.text)
     return;  // the definition display, which the caller always shows
   int col = PROMPTWIDTH + want.leading;
   if (settings.display.unitlists && strchr(want.text, ';')) {
-    if (!validateunitlist(want.text, col))
-      convertunitlist(out, havetext, have, want.text);
+    if (!validateunitlist(sess, want.text, col))
+      convertunitlist(sess, out, havetext, have, want.text);
     return;
   }
   unitvalue wantunit;
   resetunit(&wantunit);
-  if (!evaluateinput(&wantunit, want.text, col))
-    printconversion(out, havetext, have, want.text, &wantunit);
+  if (!evaluateinput(sess, &wantunit, want.text, col))
+    printconversion(settings.display, settings.number, out, havetext, have, want.text, &wantunit);
   releaseunit(&wantunit);
 }
 
 }  // namespace
 
 int LLVMFuzzerInitialize(int *, char ***) {
-  startup("quorvex", true);
-  interactive = 1;
+  startup(sess, "quorvex", true);
+  sess.interactive = 1;
   const char *file = getenv("QUORVEX_FUZZ_UNITS");
   if (!file || !*file)
     file = QUORVEX_FUZZ_UNITSFILE;
@@ -177,25 +179,25 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (inverse)
     trimspaces(line + 1);
   if (funcentry *fn = findfunction(line + inverse)) {
-    describefunction(out, fn, inverse);
+    describefunction(sess, out, fn, inverse);
     return 0;
   }
   if (unitlistentry *list = findunitlist(line)) {
-    describeunitlist(out, list);
+    describeunitlist(settings.display, out, list);
     return 0;
   }
   unitvalue haveunit;
   resetunit(&haveunit);
-  if (evaluateinput(&haveunit, line, PROMPTWIDTH + have.leading)) {
+  if (evaluateinput(sess, &haveunit, line, PROMPTWIDTH + have.leading)) {
     releaseunit(&haveunit);
     return 0;
   }
   // '_' in the want text reads as the value just typed.
   copyunitvalue(&currentcontext().last, &haveunit);
   currentcontext().lastset = 1;
-  showdefinition(out, line, &haveunit);
+  showdefinition(sess.settings.display, sess.settings.number, out, line, &haveunit);
   if (listing)
-    tryallunits(&haveunit, nullptr);
+    tryallunits(sess, &haveunit, nullptr);
   if (haswant)
     convert(out, line, &haveunit, wanttext);
   releaseunit(&haveunit);

@@ -14,17 +14,19 @@
 #include <sanitizer/common_interface_defs.h>
 
 #include "common/alloc.h"
-#include "core/settings.h"
 #include "database/reader.h"
 #include "env/textwidth.h"
 #include "output/numformat.h"
 #include "algebra/database.h"
+#include "output/session.h"
 #include "output/startup.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace {
+
+session sess;  // the harness's settings, as the program's main has them
 
 const char *const FILENAMES[] = {"main.units", "a.units", "b.units"};
 const int NFILES = 3;
@@ -50,8 +52,8 @@ void writefile(const std::string &path, std::string_view text) {
 }  // namespace
 
 int LLVMFuzzerInitialize(int *, char ***) {
-  startup("quorvex", true);
-  settings.run.check = 1;  // the redefinition messages too
+  startup(sess, "quorvex", true);
+  readerrun.check = 1;  // the redefinition messages too
   char name[] = "/tmp/quorvex-datafile-XXXXXX";
   if (!mkdtemp(name)) {
     perror("fuzz_datafile: mkdtemp");

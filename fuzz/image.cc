@@ -14,13 +14,17 @@
 #include "algebra/database.h"
 #include "algebra/lookup.h"
 #include "algebra/tables.h"
+#include "common/alloc.h"
 #include "database/image.h"
+#include "output/session.h"
 #include "output/startup.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace {
+
+session sess;  // the harness's settings, as the program's main has them
 
 size_t walk(const database &db) {
   size_t total = 0;
@@ -38,7 +42,7 @@ size_t walk(const database &db) {
 }  // namespace
 
 int LLVMFuzzerInitialize(int *, char ***) {
-  startup("quorvex", true);
+  startup(sess, "quorvex", true);
   // What an image replays goes nowhere; libFuzzer keeps its own stream.
   FILE *null = fopen("/dev/null", "w");
   if (!null) {

@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 namespace {
 
 FILE *devnull;
+numberformat num;  // the format under test
 
 const double VALUES[] = {1, 0, -1, 0.5, 1.0 / 3, 2.54, 123456789, 1e300, -1e-300, 5e-324,
                          INFINITY, NAN};
@@ -27,9 +28,9 @@ void printvalues() {
   outputsink out{devnull, nullptr};
   for (double value : VALUES) {
     int notinteger;
-    round_to_displayed(1, value, &notinteger);
-    round_to_displayed(value, value, nullptr);
-    out.number(value, settings.number.format);
+    round_to_displayed(num, 1, value, &notinteger);
+    round_to_displayed(num, value, value, nullptr);
+    out.number(value, num.format);
   }
 }
 
@@ -49,15 +50,18 @@ int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  setdefaults();
-  savedtype = 0;
-  settings.number.format = dupnstr(reinterpret_cast<const char *>(data), size, "(fuzz)");
-  if (parsenumformat() == 0) {
+  settingsrecord settings;
+  setdefaults(settings);
+  free(num.format);
+  free(num.formatflags);
+  num = settings.number;  // the record takes over the empty flags text
+  num.format = dupnstr(reinterpret_cast<const char *>(data), size, "(fuzz)");
+  if (parsenumformat(num) == 0) {
     printvalues();
     // What "set digits" and "set exponential" do to an accepted format.
-    setsignificantdigits(significantdigits());
+    setsignificantdigits(num, significantdigits(num));
     printvalues();
-    setexponential(!isexponential());
+    setexponential(num, !num.exponential());
     printvalues();
   }
   return 0;

@@ -41,7 +41,7 @@ static evalcontext *chosen = nullptr;
 // The program's own context, over the program's own database; never
 // freed, as that database is not.
 static evalcontext &owncontext() {
-  static evalcontext *own = new evalcontext(owndatabase(), settings.lexer);
+  static evalcontext *own = new evalcontext(owndatabase(), lexersettings{});
   return *own;
 }
 

@@ -91,7 +91,7 @@ TEST_F(lookup, unittext) {
   for (const auto &c : cases) {
     unitvalue u;
     ASSERT_EQ(0, parseexpression(&u, c.expr, nullptr, nullptr));
-    EXPECT_EQ(c.text, buildunitstr(&u, settings.number.format)) << c.expr;
+    EXPECT_EQ(c.text, buildunitstr(&u, testsession().settings.number.format)) << c.expr;
     releaseunit(&u);
   }
   unitvalue u;
@@ -101,7 +101,8 @@ TEST_F(lookup, unittext) {
   u.numerator[1] = NULLNAME;
   u.numerator[2] = m;
   u.numerator[3] = nullptr;
-  EXPECT_EQ("1 m m", buildunitstr(&u, settings.number.format));  // a NULLNAME ends a run
+  EXPECT_EQ("1 m m",
+            buildunitstr(&u, testsession().settings.number.format));  // a NULLNAME ends a run
 }
 
 }  // namespace

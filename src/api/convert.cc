@@ -11,7 +11,7 @@
 #include "algebra/lookup.h"
 #include "algebra/reduce.h"
 #include "algebra/tables.h"
-#include "core/settings.h"
+#include "output/session.h"
 #include "expr/functions.h"
 #include "expr/grammar.h"
 #include "expr/lexer.h"
@@ -22,14 +22,14 @@
 
 namespace {
 
-std::string reduced(const unitvalue *u) {
-  return buildunitstr(u, settings.number.format);
+std::string reduced(const session &sess, const unitvalue *u) {
+  return buildunitstr(u, sess.settings.number.format);
 }
 
 // The number of elements of a unit list as the conversion walks them.
-size_t elementcount(const std::string &list) {
+size_t elementcount(const session &sess, const std::string &list) {
   std::string text = list;
-  if (settings.display.round && !text.empty() && text.back() == ';')
+  if (sess.settings.display.round && !text.empty() && text.back() == ';')
     text.pop_back();
   size_t n = 1;
   for (char c : text)
@@ -38,40 +38,42 @@ size_t elementcount(const std::string &list) {
 }
 
 // Have through the inverse of fn: the status, with the value shown.
-void functionconversion(resultstore *r, outputsink &out, std::string &have, unitvalue *haveunit,
-                        funcentry *fn) {
+void functionconversion(const session &sess, resultstore *r, outputsink &out, std::string &have,
+                        unitvalue *haveunit, funcentry *fn) {
   r->kind = QUORVEX_KIND_FUNCTION;
   unitvalue given;
   copyunitvalue(&given, haveunit);
   unitvalue *arg = &given;
-  int err = evaluatefunction(1, &arg, fn, 1, 0);
+  int err = evaluatefunction(1, &arg, fn, 1, 0, sess.settings.lexer);
   if (!err)
-    err = normalizeunit(&given);
+    err = normalizeunit(&given, sess.settings.lexer);
   if (!err) {
     r->factor = given.factor;
     r->reciprocal = 1 / given.factor;
   } else {
     r->status = err == ERR_ARGDIMENSION ? QUORVEX_NOT_CONFORMABLE : statusof(err);
     r->messagetext = errormessages[err];
-    r->havetext = reduced(haveunit);
+    r->havetext = reduced(sess, haveunit);
     if (err == ERR_ARGDIMENSION) {
       const char *units = fn->istable() ? fn->tableunits
                           : fn->inverse.units.empty() ? nullptr : fn->inverse.units[0];
       unitvalue u;
-      if (units && !parseexpression(&u, *units ? units : "1", nullptr, nullptr) && !normalizeunit(&u))
-        r->wanttext = reduced(&u);
+      if (units &&
+          !parseexpression(&u, *units ? units : "1", nullptr, nullptr, &sess.settings.lexer) &&
+          !normalizeunit(&u, sess.settings.lexer))
+        r->wanttext = reduced(sess, &u);
       releaseunit(&u);
     }
   }
   releaseunit(&given);
-  convertbyfunction(out, have.c_str(), haveunit, fn);
+  convertbyfunction(sess, out, have.c_str(), haveunit, fn);
 }
 
-void unitlistconversion(resultstore *r, outputsink &out, std::string &have, unitvalue *haveunit,
-                        std::string &want) {
+void unitlistconversion(const session &sess, resultstore *r, outputsink &out, std::string &have,
+                        unitvalue *haveunit, std::string &want) {
   r->kind = QUORVEX_KIND_UNIT_LIST;
   outputsink screen = out.screenonly();
-  if (validateunitlist(screen, &want[0], -1)) {
+  if (validateunitlist(sess, screen, &want[0], -1)) {
     r->status = currentcontext().unknownname ? QUORVEX_UNKNOWN_UNIT : QUORVEX_EVALUATION_ERROR;
     r->error_in_want = 1;
     if (currentcontext().unknownname) {
@@ -82,16 +84,16 @@ void unitlistconversion(resultstore *r, outputsink &out, std::string &have, unit
     }
     return;
   }
-  size_t count = elementcount(want);
+  size_t count = elementcount(sess, want);
   std::string first = want.substr(0, want.find(';'));
-  if (convertunitlist(out, &have[0], haveunit, &want[0], &r->valuelist)) {
-    r->havetext = reduced(haveunit);
+  if (convertunitlist(sess, out, &have[0], haveunit, &want[0], &r->valuelist)) {
+    r->havetext = reduced(sess, haveunit);
     unitvalue u;
-    if (!parseexpression(&u, first.c_str(), nullptr, nullptr) && !normalizeunit(&u) &&
-        !conformable(&u, haveunit)) {
+    if (!parseexpression(&u, first.c_str(), nullptr, nullptr, &sess.settings.lexer) &&
+        !normalizeunit(&u, sess.settings.lexer) && !conformable(&u, haveunit)) {
       r->status = QUORVEX_NOT_CONFORMABLE;
       r->messagetext = "conformability error";
-      r->wanttext = reduced(&u);
+      r->wanttext = reduced(sess, &u);
     } else {
       r->status = QUORVEX_EVALUATION_ERROR;
       r->messagetext = "the quantity cannot be shown in the unit list";
@@ -105,13 +107,14 @@ void unitlistconversion(resultstore *r, outputsink &out, std::string &have, unit
   r->reciprocal = 1 / haveunit->factor;
 }
 
-void unitconversion(resultstore *r, outputsink &out, const std::string &have,
+void unitconversion(const session &sess, resultstore *r, outputsink &out, const std::string &have,
                     const unitvalue *haveunit, const std::string &want, const unitvalue *wantunit) {
-  if (printconversion(out, have.c_str(), haveunit, want.c_str(), wantunit)) {
+  if (printconversion(sess.settings.display, sess.settings.number, out, have.c_str(), haveunit,
+                      want.c_str(), wantunit)) {
     r->status = QUORVEX_NOT_CONFORMABLE;
     r->messagetext = "conformability error";
-    r->havetext = reduced(haveunit);
-    r->wanttext = reduced(wantunit);
+    r->havetext = reduced(sess, haveunit);
+    r->wanttext = reduced(sess, wantunit);
     return;
   }
   double h = haveunit->factor;
@@ -124,7 +127,7 @@ void unitconversion(resultstore *r, outputsink &out, const std::string &have,
 }
 
 // The whole of quorvex_convert, under the lock.
-void convert(const char *havearg, const char *wantarg, resultstore *r) {
+void convert(const session &sess, const char *havearg, const char *wantarg, resultstore *r) {
   capture shown;
   outputsink out = shown.sink();
   currentcontext().notes = out.screen;
@@ -150,22 +153,22 @@ void convert(const char *havearg, const char *wantarg, resultstore *r) {
   }
   if (funcentry *fn = findfunction(fnname)) {
     r->kind = QUORVEX_KIND_FUNCTION_DEFINITION;
-    describefunction(out, fn, inverse);
+    describefunction(sess, out, fn, inverse);
     r->linestext = shown.text();
     return;
   }
   if (unitlistentry *list = findunitlist(have)) {
     r->kind = QUORVEX_KIND_UNIT_LIST_DEFINITION;
-    describeunitlist(out, list);
+    describeunitlist(sess.settings.display, out, list);
     r->linestext = shown.text();
     return;
   }
   outputsink screen = out.screenonly();
   unitvalue haveunit;
   resetunit(&haveunit);
-  if (evaluateinput(screen, &haveunit, have.c_str(), -1)) {
+  if (evaluateinput(sess, screen, &haveunit, have.c_str(), -1)) {
     releaseunit(&haveunit);
-    describefailure(r, have.c_str(), false);
+    describefailure(sess, r, have.c_str(), false);
     r->linestext = shown.text();
     return;
   }
@@ -177,23 +180,23 @@ void convert(const char *havearg, const char *wantarg, resultstore *r) {
     r->kind = QUORVEX_KIND_DEFINITION;
     r->factor = haveunit.factor;
     r->reciprocal = 1 / haveunit.factor;
-    r->havetext = reduced(&haveunit);
-    showdefinition(out, have.c_str(), &haveunit);
-  } else if (replacealias(screen, want)) {
+    r->havetext = reduced(sess, &haveunit);
+    showdefinition(sess.settings.display, sess.settings.number, out, have.c_str(), &haveunit);
+  } else if (replacealias(sess, screen, want)) {
     r->status = QUORVEX_EVALUATION_ERROR;
     r->error_in_want = 1;
     r->messagetext = "Unit list definition contains errors.";
     displayed = false;
   } else if ((wantfn = findfunction(want)) != nullptr) {
-    functionconversion(r, out, have, &haveunit, wantfn);
-  } else if (settings.display.unitlists && strchr(want.c_str(), ';')) {
-    unitlistconversion(r, out, have, &haveunit, want);
+    functionconversion(sess, r, out, have, &haveunit, wantfn);
+  } else if (sess.settings.display.unitlists && strchr(want.c_str(), ';')) {
+    unitlistconversion(sess, r, out, have, &haveunit, want);
     displayed = !r->error_in_want;  // a refused list is asked for again at the prompt
-  } else if (evaluateinput(screen, &wantunit, want.c_str(), -1)) {
-    describefailure(r, want.c_str(), true);
+  } else if (evaluateinput(sess, screen, &wantunit, want.c_str(), -1)) {
+    describefailure(sess, r, want.c_str(), true);
     displayed = false;
   } else {
-    unitconversion(r, out, have, &haveunit, want, &wantunit);
+    unitconversion(sess, r, out, have, &haveunit, want, &wantunit);
   }
   // As at the prompts, a value that reached a display becomes "_".
   if (displayed) {
@@ -222,7 +225,7 @@ quorvex_status quorvex_convert(quorvex_session *session, const char *have, const
   } else {
     try {
       enginescope scope(session);
-      convert(have, want, r);
+      convert(session->state, have, want, r);
     } catch (...) {
       r->status = QUORVEX_NO_MEMORY;
     }

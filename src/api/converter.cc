@@ -46,8 +46,8 @@ void keepnames(quorvex_converter *c, unitvalue *u) {
 
 // Reads one side: a function name, or an expression into value.  0, or
 // the failure described in r.
-int compileside(const std::string &text, bool inwant, funcentry **fn, int *inverse,
-                unitvalue *value, resultstore *r) {
+int compileside(const session &sess, const std::string &text, bool inwant, funcentry **fn,
+                int *inverse, unitvalue *value, resultstore *r) {
   std::string name = text;
   *inverse = 0;
   if (!inwant && !text.empty() && text[0] == '~') {
@@ -61,14 +61,16 @@ int compileside(const std::string &text, bool inwant, funcentry **fn, int *inver
     const functype &type = *inverse ? (*fn)->inverse : (*fn)->forward;
     const char *units = (*fn)->istable() || type.units.empty() ? nullptr : type.units[0];
     resetunit(value);
-    if (units && *units && (parseexpression(value, units, nullptr, nullptr) || normalizeunit(value)))
+    if (units && *units &&
+        (parseexpression(value, units, nullptr, nullptr, &sess.settings.lexer) ||
+         normalizeunit(value, sess.settings.lexer)))
       resetunit(value);
     return 0;
   }
   capture shown;
   outputsink screen = shown.sink();
-  if (evaluateinput(screen, value, text.c_str(), -1)) {
-    describefailure(r, text.c_str(), inwant);
+  if (evaluateinput(sess, screen, value, text.c_str(), -1)) {
+    describefailure(sess, r, text.c_str(), inwant);
     r->linestext = shown.text();
     return 1;
   }
@@ -89,7 +91,7 @@ quorvex_status applyone(const quorvex_converter *c, double x, double *out) {
     unitvalue *arg = &u;
     err = evaluatefunction(1, &arg, c->havefn, c->haveinverse, 0, c->lexer);
     if (!err)
-      err = normalizeunit(&u);
+      err = normalizeunit(&u, c->lexer);
   } else {
     copyunitvalue(&u, &c->have);
     u.factor *= x;
@@ -99,7 +101,7 @@ quorvex_status applyone(const quorvex_converter *c, double x, double *out) {
     unitvalue *arg = &u;
     err = evaluatefunction(1, &arg, c->wantfn, 1, 0, c->lexer);
     if (!err)
-      err = normalizeunit(&u);
+      err = normalizeunit(&u, c->lexer);
   }
   if (!err) {
     if (conformable(&u, &c->want))
@@ -135,7 +137,8 @@ quorvex_status quorvex_converter_new(quorvex_session *session, const char *have,
   } else {
     try {
       enginescope scope(session);
-      c->lexer = settings.lexer;
+      const ::session &sess = session->state;
+      c->lexer = sess.settings.lexer;
       c->database = session->database;
       resetunit(&c->have);
       resetunit(&c->want);
@@ -145,8 +148,8 @@ quorvex_status quorvex_converter_new(quorvex_session *session, const char *have,
           wanttext.empty()) {
         r->status = QUORVEX_INVALID_ARGUMENT;
         r->messagetext = "a have and a want text are required, in UTF-8";
-      } else if (!compileside(havetext, false, &c->havefn, &c->haveinverse, &c->have, r) &&
-                 !compileside(wanttext, true, &c->wantfn, &wantinverse, &c->want, r)) {
+      } else if (!compileside(sess, havetext, false, &c->havefn, &c->haveinverse, &c->have, r) &&
+                 !compileside(sess, wanttext, true, &c->wantfn, &wantinverse, &c->want, r)) {
         r->kind = c->havefn || c->wantfn ? QUORVEX_KIND_FUNCTION : QUORVEX_KIND_CONVERSION;
         if (c->havefn || c->wantfn) {
           c->linear = false;
@@ -156,15 +159,15 @@ quorvex_status quorvex_converter_new(quorvex_session *session, const char *have,
           unitvalue flipped;
           memcpy(flipped.numerator, c->have.denominator, sizeof flipped.numerator);
           memcpy(flipped.denominator, c->have.numerator, sizeof flipped.denominator);
-          if (!settings.display.strict && conformable(&flipped, &c->want)) {
+          if (!sess.settings.display.strict && conformable(&flipped, &c->want)) {
             c->reciprocal = true;
             c->factor = 1 / (c->have.factor * c->want.factor);
             r->is_reciprocal = 1;
           } else {
             r->status = QUORVEX_NOT_CONFORMABLE;
             r->messagetext = "conformability error";
-            r->havetext = buildunitstr(&c->have, settings.number.format);
-            r->wanttext = buildunitstr(&c->want, settings.number.format);
+            r->havetext = buildunitstr(&c->have, sess.settings.number.format);
+            r->wanttext = buildunitstr(&c->want, sess.settings.number.format);
           }
         }
         keepnames(c, &c->have);

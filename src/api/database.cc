@@ -13,7 +13,6 @@
 #include "api/capture.h"
 #include "api/handles.h"
 #include "algebra/unitvalue.h"
-#include "core/runstate.h"
 #include "core/settings.h"
 #include "database/reader.h"
 #include "env/discovery.h"
@@ -37,10 +36,7 @@ quorvex_status loadfiles(const std::vector<std::string> &files, const std::strin
   d->tables.reset(new (std::nothrow) ::database);
   if (!d->tables)
     return QUORVEX_NO_MEMORY;
-  setdefaults();
-  setnumformat();
   // The lines of !message and the diagnostics go to the capture, in order.
-  currencyrates = rates;
   capture said;
   readcontext rc;
   rc.messages = said.stream() ? said.stream() : capture::discard();

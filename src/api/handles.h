@@ -2,8 +2,8 @@
 // takes, and the scope that lends a session's state to the engine.
 //
 // Each database handle owns its tables and each session an evaluation
-// context over them ("_", what lookups remember).  The engine still keeps
-// its settings in process globals and reaches the tables and the context
+// context over them ("_", what lookups remember) and its settings, handed
+// to every call.  The engine still reaches the tables and the context
 // through the current ones (algebra/tables.h, algebra/context.h), so every
 // call holds one process-wide lock and makes its session's database and
 // context current.  Threads are safe but do not convert in parallel.  The
@@ -21,6 +21,7 @@
 #include "algebra/database.h"
 #include "algebra/unitvalue.h"
 #include "core/settings.h"
+#include "output/session.h"
 
 struct quorvex_database {
   std::unique_ptr<database> tables;
@@ -30,27 +31,23 @@ struct quorvex_database {
   std::string rates;  // the date of the exchange rates read, or ""
 };
 
-// A session's settings, kept apart from the engine between calls, and its
-// context over its database's tables, which holds "_".
+// A session: its settings, handed to every call, and its context over its
+// database's tables, which holds "_".
 struct quorvex_session {
   quorvex_database *database = nullptr;
   std::unique_ptr<evalcontext> context;
-  lexersettings lexer;
-  displaysettings display;
-  std::string format;       // the whole printf conversion
-  std::string formatflags;
-  int formatwidth = 0;
-  int digits = 8;
-  char formattype = 'g';
-  char savedtype = 'g';     // the type before exponential output was chosen
+  session state;  // owns its format texts; never a log, never interactive
+
+  quorvex_session() = default;
+  quorvex_session(const quorvex_session &) = delete;
+  quorvex_session &operator=(const quorvex_session &) = delete;
+  ~quorvex_session();
 };
 
-// Holds the engine lock for one call and, given a session, puts its
-// settings into the engine and makes its database and context current;
-// what the call changed in the settings is kept in the session when the
-// scope ends.  Given a database instead, makes it current with a context of
-// the scope's own.  Text widths and multibyte conversions use a UTF-8
-// locale of this thread only.
+// Holds the engine lock for one call and, given a session, makes its
+// database and context current.  Given a database instead, makes it current
+// with a context of the scope's own.  Text widths and multibyte
+// conversions use a UTF-8 locale of this thread only.
 class enginescope {
  public:
   explicit enginescope(quorvex_session *session, const quorvex_database *database = nullptr);
@@ -60,7 +57,7 @@ class enginescope {
 
  private:
   std::lock_guard<std::mutex> hold;
-  quorvex_session *session;
+  quorvex_session *owner;
   locale_t previous;
   std::unique_ptr<evalcontext> own;
 };

@@ -28,6 +28,7 @@ quorvex_status listing(quorvex_session *session, const char *text, bool conforma
   } else {
     try {
       enginescope scope(session);
+      const ::session &sess = session->state;
       capture shown;
       std::vector<listedname> found;
       if (!shown.stream()) {
@@ -39,17 +40,17 @@ quorvex_status listing(quorvex_session *session, const char *text, bool conforma
         outputsink screen = shown.sink();
         unitvalue u;
         resetunit(&u);
-        if (evaluateinput(screen, &u, prepared.c_str(), -1)) {
+        if (evaluateinput(sess, screen, &u, prepared.c_str(), -1)) {
           resultstore failure;
-          describefailure(&failure, prepared.c_str(), false);
+          describefailure(sess, &failure, prepared.c_str(), false);
           l->status = failure.status;
           l->messagetext = failure.messagetext;
         } else {
-          listunits(shown.stream(), &u, nullptr, &found);
+          listunits(sess, shown.stream(), &u, nullptr, &found);
         }
         releaseunit(&u);
       } else {
-        listunits(shown.stream(), nullptr, prepared.c_str(), &found);
+        listunits(sess, shown.stream(), nullptr, prepared.c_str(), &found);
       }
       for (listedname &n : found) {
         l->nametexts.push_back(n.name);
@@ -97,7 +98,7 @@ quorvex_status quorvex_check(quorvex_session *session, int verbose, char **repor
     if (!shown.stream())
       return QUORVEX_NO_MEMORY;
     outputsink out = shown.sink();
-    checkunits(out, verbose ? 1 : 0);
+    checkunits(session->state, out, verbose ? 1 : 0);
     *report = copytext(shown.text());
   } catch (...) {
     return QUORVEX_NO_MEMORY;

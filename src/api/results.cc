@@ -9,7 +9,7 @@
 
 #include "algebra/reduce.h"
 #include "common/alloc.h"
-#include "core/settings.h"
+#include "output/session.h"
 #include "env/textwidth.h"
 #include "expr/grammar.h"
 #include "expr/lexer.h"
@@ -82,9 +82,9 @@ quorvex_status statusof(int err) {
   }
 }
 
-void describefailure(resultstore *r, const char *text, bool inwant) {
+void describefailure(const session &sess, resultstore *r, const char *text, bool inwant) {
   r->error_in_want = inwant;
-  if (settings.display.unitlists && strchr(text, ';')) {
+  if (sess.settings.display.unitlists && strchr(text, ';')) {
     r->status = QUORVEX_EVALUATION_ERROR;
     r->messagetext = "Unit list not allowed";
     return;
@@ -94,12 +94,12 @@ void describefailure(resultstore *r, const char *text, bool inwant) {
   int position = -1;
   FILE *notes = currentcontext().notes;
   currentcontext().notes = capture::discard();  // the display has noted what the lexer skips
-  int err = parseexpression(&u, text, &message, &position);
+  int err = parseexpression(&u, text, &message, &position, &sess.settings.lexer);
   currentcontext().notes = notes;
   if (err) {
     r->error_offset = position < 0 ? 0 : position;
   } else {
-    err = normalizeunit(&u);
+    err = normalizeunit(&u, sess.settings.lexer);
     message = err ? errormessages[err] : nullptr;
   }
   releaseunit(&u);

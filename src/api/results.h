@@ -7,6 +7,7 @@
 
 #include "quorvex.h"
 #include "algebra/unitvalue.h"
+#include "output/session.h"
 
 struct resultstore : quorvex_result {
   std::string linestext;
@@ -40,7 +41,7 @@ quorvex_status statusof(int err);
 // Fills the error fields of r from the failed parse or reduction of text
 // (under the lock, right after the failure, while the unknown name is
 // current).
-void describefailure(resultstore *r, const char *text, bool inwant);
+void describefailure(const session &sess, resultstore *r, const char *text, bool inwant);
 
 // The text as the program prepares a command-line expression: control
 // characters as spaces, typographic operators as ASCII, blanks trimmed.

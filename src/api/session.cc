@@ -1,5 +1,5 @@
 // session.cc: sessions: their settings by the names of the "set" command,
-// "_", and the scope that lends them to the engine for one call.
+// and the scope that lends their "_" to the engine for one call.
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -10,7 +10,6 @@
 #include "api/handles.h"
 #include "common/alloc.h"
 #include "database/reader.h"
-#include "core/runstate.h"
 #include "env/textwidth.h"
 #include "expr/lexer.h"
 #include "algebra/reduce.h"
@@ -29,25 +28,16 @@ locale_t utf8locale() {
 
 const char *const DEFINITIONPREFIX = "        Definition: ";
 
-void setowned(char **slot, const std::string &text) {
-  free(*slot);
-  *slot = dupstr(text.c_str(), "(quorvex)");
-}
-
-// The engine's number format into the session.
-void keepformat(quorvex_session *s) {
-  s->format = settings.number.format ? settings.number.format : "";
-  s->formatflags = settings.number.formatflags ? settings.number.formatflags : "";
-  s->formatwidth = settings.number.formatwidth;
-  s->digits = settings.number.digits;
-  s->formattype = settings.number.formattype;
-  s->savedtype = savedtype;
-}
-
 }  // namespace
 
+quorvex_session::~quorvex_session() {
+  free(state.settings.number.format);
+  free(state.settings.number.formatflags);
+  free(state.promptprefix);
+}
+
 enginescope::enginescope(quorvex_session *s, const quorvex_database *d)
-    : hold(enginemutex), session(s), previous(nullptr) {
+    : hold(enginemutex), owner(s), previous(nullptr) {
   locale_t utf8 = utf8locale();
   if (utf8) {
     previous = uselocale(utf8);
@@ -57,38 +47,24 @@ enginescope::enginescope(quorvex_session *s, const quorvex_database *d)
   }
   if (!progname)
     progname = "quorvex";
-  logfile = nullptr;
-  interactive = 0;
   if (s) {
     usedatabase(s->database->tables.get());
     usecontext(s->context.get());
   } else if (d) {
     usedatabase(d->tables.get());
-    own.reset(new evalcontext(*d->tables, settings.lexer));
+    own.reset(new evalcontext(*d->tables, lexersettings{}));
     usecontext(own.get());
   }
   currentcontext().notes = capture::discard();  // a call that displays points it at its capture
   currentcontext().unknownname = nullptr;
   if (!s)
     return;
-  settings.lexer = s->lexer;
-  settings.display = s->display;
-  setowned(&settings.number.format, s->format);
-  setowned(&settings.number.formatflags, s->formatflags);
-  settings.number.formatwidth = s->formatwidth;
-  settings.number.digits = s->digits;
-  settings.number.formattype = s->formattype;
-  savedtype = s->savedtype;
   // Compact output drops the prefix of definitions, as -c does at start-up.
-  definitionprefix = s->display.verbose == 0 ? "" : DEFINITIONPREFIX;
+  s->state.settings.display.definitionprefix =
+      s->state.settings.display.verbose == 0 ? "" : DEFINITIONPREFIX;
 }
 
 enginescope::~enginescope() {
-  if (session) {
-    session->lexer = settings.lexer;
-    session->display = settings.display;
-    keepformat(session);
-  }
   currentcontext().notes = nullptr;
   usecontext(nullptr);
   usedatabase(nullptr);
@@ -97,14 +73,11 @@ enginescope::~enginescope() {
 }
 
 void defaultsession(quorvex_session *s) {
-  s->lexer = lexersettings{};
-  s->display = displaysettings{};
-  s->format = "%.8g";
-  s->formatflags = "";
-  s->formatwidth = 0;
-  s->digits = 8;
-  s->formattype = 'g';
-  s->savedtype = 0;
+  setdefaults(s->state.settings);
+  setnumformat(s->state.settings.number);
+  s->state.log = nullptr;
+  s->state.interactive = 0;
+  s->state.rates = s->database ? s->database->rates : "";
 }
 
 char *copytext(const std::string &text) {
@@ -177,8 +150,9 @@ const flagsetting FLAGS[] = {
     {"showfactor", &displaysettings::showfactor},
 };
 
-// Changes one setting in the engine; "" when done, else why not.
-std::string changesetting(const char *name, const char *value) {
+// Changes one setting of sess; "" when done, else why not.
+std::string changesetting(session &sess, const char *name, const char *value) {
+  settingsrecord &settings = sess.settings;
   for (const flagsetting &f : FLAGS)
     if (!strcmp(name, f.name)) {
       int yes = readyesno(value);
@@ -212,7 +186,7 @@ std::string changesetting(const char *name, const char *value) {
     int yes = readyesno(value);
     if (yes < 0)
       return std::string("invalid value (") + value + ") for exponential; choices are yes or no";
-    setexponential(yes);
+    setexponential(settings.number, yes);
     return "";
   }
   if (!strcmp(name, "digits")) {
@@ -225,8 +199,8 @@ std::string changesetting(const char *name, const char *value) {
     if (n > most)
       return std::string("invalid value (") + value + ") for digits; maximum for '" +
              settings.number.formattype + "' format is " + std::to_string(most);
-    if (n - (isexponential() ? 1 : 0) != settings.number.digits)
-      setsignificantdigits(n);
+    if (n - (settings.number.exponential() ? 1 : 0) != settings.number.digits)
+      setsignificantdigits(settings.number, n);
     return "";
   }
   if (!strcmp(name, "format")) {
@@ -235,7 +209,7 @@ std::string changesetting(const char *name, const char *value) {
              "); valid specification is %[flags][width][.precision]type";
     char *old = settings.number.format;
     settings.number.format = dupstr(value, "(quorvex)");
-    if (parsenumformat()) {
+    if (parsenumformat(settings.number)) {
       free(settings.number.format);
       settings.number.format = old;
       return std::string("invalid number format specification (") + value + ")";
@@ -282,7 +256,7 @@ quorvex_status quorvex_session_set(quorvex_session *session, const char *name, c
   std::string why;
   {
     enginescope scope(session);
-    why = changesetting(name, value);
+    why = changesetting(session->state, name, value);
   }
   if (why.empty())
     return QUORVEX_OK;
@@ -294,25 +268,26 @@ quorvex_status quorvex_session_set(quorvex_session *session, const char *name, c
 char *quorvex_session_get(const quorvex_session *session, const char *name) {
   if (!session || !name)
     return nullptr;
-  const displaysettings &d = session->display;
+  const settingsrecord &set = session->state.settings;
+  const displaysettings &d = set.display;
   for (const flagsetting &f : FLAGS)
     if (!strcmp(name, f.name))
       return copytext(d.*f.field ? "yes" : "no");
   if (!strcmp(name, "minus"))
-    return copytext(session->lexer.minus ? "yes" : "no");
+    return copytext(set.lexer.minus ? "yes" : "no");
   if (!strcmp(name, "oldstar"))
-    return copytext(session->lexer.oldstar ? "yes" : "no");
+    return copytext(set.lexer.oldstar ? "yes" : "no");
   if (!strcmp(name, "compact"))
     return copytext(d.verbose == 0 ? "yes" : "no");
   if (!strcmp(name, "verbose"))
     return copytext(std::to_string(d.verbose));
-  bool exponential = session->formattype == 'e' || session->formattype == 'E';
+  bool exponential = set.number.exponential();
   if (!strcmp(name, "exponential"))
     return copytext(exponential ? "yes" : "no");
   if (!strcmp(name, "digits"))
-    return copytext(std::to_string(session->digits + (exponential ? 1 : 0)));
+    return copytext(std::to_string(set.number.digits + (exponential ? 1 : 0)));
   if (!strcmp(name, "format"))
-    return copytext(session->format);
+    return copytext(set.number.format ? set.number.format : "");
   return nullptr;
 }
 

@@ -15,7 +15,6 @@
 #include "assist/hints.h"
 #include "assist/suggest.h"
 #include "common/alloc.h"
-#include "core/settings.h"
 #include "expr/grammar.h"
 #include "expr/lexer.h"
 
@@ -67,9 +66,10 @@ std::string readingfunction(const scale &s) {
 
 // The factor of a dimensionless or reduced value of text; false when it
 // does not evaluate.
-bool factorof(const std::string &text, double *factor, unitvalue *kept = nullptr) {
+bool factorof(const session &sess, const std::string &text, double *factor,
+              unitvalue *kept = nullptr) {
   unitvalue u;
-  if (!evaluatequietly(text, &u))
+  if (!evaluatequietly(sess, text, &u))
     return false;
   *factor = u.factor;
   if (kept)
@@ -84,7 +84,7 @@ bool near(double a, double b) {
 }
 
 // The scale whose readings the function name converts, or null.
-const scale *scaleof(std::string_view name) {
+const scale *scaleof(const session &sess, std::string_view name) {
   if (!findfunction(name))
     return nullptr;
   std::string fn(name);
@@ -95,7 +95,7 @@ const scale *scaleof(std::string_view name) {
     bool same = true;
     for (const char *x : {"(0)", "(100)"}) {
       double a, b;
-      if (!factorof(fn + x, &a) || !factorof(reading + x, &b) || !near(a, b)) {
+      if (!factorof(sess, fn + x, &a) || !factorof(sess, reading + x, &b) || !near(a, b)) {
         same = false;
         break;
       }
@@ -107,9 +107,9 @@ const scale *scaleof(std::string_view name) {
 }
 
 // A number in the display format, without the blanks a width adds.
-std::string shownumber(double value) {
+std::string shownumber(const session &sess, double value) {
   char text[64];
-  snprintf(text, sizeof text, settings.number.format, value);
+  snprintf(text, sizeof text, sess.settings.number.format, value);
   return typedtext::trimmed(text);
 }
 
@@ -136,12 +136,12 @@ bool knownname(const std::string &name) {
 }
 
 // Whether text evaluates to something that conforms to the unit of example.
-bool conformsto(const std::string &text, const char *example) {
+bool conformsto(const session &sess, const std::string &text, const char *example) {
   unitvalue a, b;
-  if (!evaluatequietly(text, &a))
+  if (!evaluatequietly(sess, text, &a))
     return false;
   bool fits = false;
-  if (evaluatequietly(example, &b)) {
+  if (evaluatequietly(sess, example, &b)) {
     fits = conformable(&a, &b);
     releaseunit(&b);
   }
@@ -241,22 +241,23 @@ std::string numberbefore(const typedtext &t, size_t i) {
 // The reading number on scale s shown on the scale or unit of wanttext, or
 // on the usual other scale when wanttext names neither.  "" when the
 // reading cannot be converted.
-std::string readingshown(const scale &s, const std::string &number, const char *wanttext) {
+std::string readingshown(const session &sess, const scale &s, const std::string &number,
+                         const char *wanttext) {
   std::string kelvin = readingfunction(s) + "(" + number + ")";
   double value;
   if (wanttext && *wanttext) {
     std::string want = typedtext::trimmed(wanttext);
-    if (const scale *to = scaleof(want)) {
-      if (factorof("~" + readingfunction(*to) + "(" + kelvin + ")", &value))
-        return shownumber(value) + " " + want;
+    if (const scale *to = scaleof(sess, want)) {
+      if (factorof(sess, "~" + readingfunction(*to) + "(" + kelvin + ")", &value))
+        return shownumber(sess, value) + " " + want;
       return {};
     }
     unitvalue have, target;
-    if (evaluatequietly(kelvin, &have)) {
+    if (evaluatequietly(sess, kelvin, &have)) {
       std::string shown;
-      if (evaluatequietly(want, &target)) {
+      if (evaluatequietly(sess, want, &target)) {
         if (conformable(&have, &target))
-          shown = shownumber(have.factor / target.factor) + " " + want;
+          shown = shownumber(sess, have.factor / target.factor) + " " + want;
         releaseunit(&target);
       }
       releaseunit(&have);
@@ -268,13 +269,13 @@ std::string readingshown(const scale &s, const std::string &number, const char *
   const char *other = tocelsius ? "C" : "F";
   std::string symbol = std::string("°") + other;
   std::string fn = std::string("temp") + other;
-  if (!factorof("~" + fn + "(" + kelvin + ")", &value))
+  if (!factorof(sess, "~" + fn + "(" + kelvin + ")", &value))
     return {};
-  return shownumber(value) + " " + (findfunction(symbol) ? symbol : fn);
+  return shownumber(sess, value) + " " + (findfunction(symbol) ? symbol : fn);
 }
 
 // A function written like a unit after a number: "72 °F", "1 dB".
-std::string functionhint(const typedtext &t, const char *wanttext) {
+std::string functionhint(const session &sess, const typedtext &t, const char *wanttext) {
   for (size_t i = 1; i < t.size(); i++) {
     if (!t.is(i, LEXEME_NAME) || !t.is(i - 1, LEXEME_NUMBER) || t.is(i + 1, LEXEME_OPERATOR, "("))
       continue;
@@ -282,7 +283,7 @@ std::string functionhint(const typedtext &t, const char *wanttext) {
     if (!findfunction(name))  // the lexer reads a function's name before a unit's
       continue;
     std::string number = numberbefore(t, i);
-    const scale *s = scaleof(name);
+    const scale *s = scaleof(sess, name);
     if (!s)
       return "Hint: " + name + " is a function: write " + name + "(" + number + ")";
     std::string reading = readingfunction(*s);
@@ -290,7 +291,7 @@ std::string functionhint(const typedtext &t, const char *wanttext) {
                        name + " type " + name + "(" + number + ")";
     if (reading != name)
       hint += " or " + reading + "(" + number + ")";
-    std::string shown = readingshown(*s, number, wanttext);
+    std::string shown = readingshown(sess, *s, number, wanttext);
     if (!shown.empty())
       hint += " (" + shown + ")";
     if (knownunit(s->difference)) {
@@ -347,17 +348,17 @@ std::string asfactor(const std::string &text) {
   return "(" + text + ")";
 }
 
-std::string bridgehint(const char *havetext, const unitvalue *have, const char *wanttext,
-                       const unitvalue *want) {
+std::string bridgehint(const session &sess, const char *havetext, const unitvalue *have,
+                       const char *wanttext, const unitvalue *want) {
   unitvalue quotient, w;
   copyunitvalue(&quotient, have);
   copyunitvalue(&w, want);
-  bool divided = !divideunits(&quotient, &w) && !normalizeunit(&quotient);
+  bool divided = !divideunits(&quotient, &w) && !normalizeunit(&quotient, sess.settings.lexer);
   releaseunit(&w);
   std::string hint;
   for (const bridge &b : BRIDGES) {
     unitvalue dim;
-    if (!divided || !evaluatequietly(b.dimension, &dim))
+    if (!divided || !evaluatequietly(sess, b.dimension, &dim))
       continue;
     bool times = conformable(&quotient, &dim) != 0;  // have = want * bridge: divide it out
     invertvalue(&dim);
@@ -377,13 +378,13 @@ std::string bridgehint(const char *havetext, const unitvalue *have, const char *
 
 // The first pair of adjacent names of text that, joined, is a unit
 // conforming to want ("fl oz": floz).
-std::string joinedname(const typedtext &t, const unitvalue *want) {
+std::string joinedname(const session &sess, const typedtext &t, const unitvalue *want) {
   for (size_t i = 0; i + 1 < t.size(); i++) {
     if (!t.is(i, LEXEME_NAME) || !t.is(i + 1, LEXEME_NAME))
       continue;
     std::string joined = std::string(t.at(i)) + std::string(t.at(i + 1));
     unitvalue u;
-    if (!knownunit(joined) || !evaluatequietly(joined, &u))
+    if (!knownunit(joined) || !evaluatequietly(sess, joined, &u))
       continue;
     bool fits = conformable(&u, want);
     releaseunit(&u);
@@ -394,7 +395,8 @@ std::string joinedname(const typedtext &t, const unitvalue *want) {
 }
 
 // A sum or difference of temperature readings, with the hint for it.
-std::string readingsumhint(const typedtext &t, const char *wanttext, bool wantisfunction) {
+std::string readingsumhint(const session &sess, const typedtext &t, const char *wanttext,
+                           bool wantisfunction) {
   const scale *first = nullptr;
   int readings = 0;
   int depth = 0;
@@ -410,7 +412,7 @@ std::string readingsumhint(const typedtext &t, const char *wanttext, bool wantis
     else if (depth == 0 && t.is(i, LEXEME_OPERATOR, "-") && i > 0)
       minus = true;
     else if (t.is(i, LEXEME_NAME) && t.is(i + 1, LEXEME_OPERATOR, "(")) {
-      if (const scale *s = scaleof(t.at(i))) {
+      if (const scale *s = scaleof(sess, t.at(i))) {
         readings++;
         if (!first)
           first = s;
@@ -422,7 +424,7 @@ std::string readingsumhint(const typedtext &t, const char *wanttext, bool wantis
   if (plus)
     return "Hint: " + t.text + " adds readings in kelvin, which gives no temperature; for the "
            "difference of two readings subtract them and convert to " + first->difference;
-  const scale *to = wantisfunction ? scaleof(typedtext::trimmed(wanttext)) : nullptr;
+  const scale *to = wantisfunction ? scaleof(sess, typedtext::trimmed(wanttext)) : nullptr;
   if (minus && to)
     return "Hint: " + t.text + " is a temperature difference, not a reading: convert it to " +
            to->difference + ", not " + typedtext::trimmed(wanttext);
@@ -430,8 +432,8 @@ std::string readingsumhint(const typedtext &t, const char *wanttext, bool wantis
 }
 
 // A temperature difference ("75 degF") converted by a reading function.
-std::string differencehint(const typedtext &t, const char *wanttext) {
-  if (!scaleof(typedtext::trimmed(wanttext)))
+std::string differencehint(const session &sess, const typedtext &t, const char *wanttext) {
+  if (!scaleof(sess, typedtext::trimmed(wanttext)))
     return {};
   size_t i = t.is(0, LEXEME_OPERATOR) ? 1 : 0;
   if (i + 2 != t.size() || !t.is(i, LEXEME_NUMBER) || !t.is(i + 1, LEXEME_NAME))
@@ -465,7 +467,8 @@ std::string scaleletterhint(const typedtext &t, const char *wanttext) {
 }
 
 // rpm converted to an angular speed: here rpm counts revolutions.
-std::string rpmhint(const typedtext &have, const unitvalue *hv, const char *wanttext) {
+std::string rpmhint(const session &sess, const typedtext &have, const unitvalue *hv,
+                    const char *wanttext) {
   typedtext want(wanttext);
   bool angular = false;
   for (size_t i = 0; i < want.size(); i++)
@@ -478,8 +481,9 @@ std::string rpmhint(const typedtext &have, const unitvalue *hv, const char *want
     if (have.is(i, LEXEME_NAME, "rpm")) {
       std::string rewritten = have.text;
       rewritten.replace(have.pieces[i].start, have.pieces[i].length, "rpm_angular");
-      return "Hint: rpm here counts revolutions: " + have.text + " is " + shownumber(hv->factor) +
-             " Hz, and " + shownumber(2 * M_PI * hv->factor) + " rad/s is written " + rewritten;
+      return "Hint: rpm here counts revolutions: " + have.text + " is " +
+             shownumber(sess, hv->factor) + " Hz, and " + shownumber(sess, 2 * M_PI * hv->factor) +
+             " rad/s is written " + rewritten;
     }
   return {};
 }
@@ -491,12 +495,12 @@ void add(std::vector<std::string> &lines, const std::string &line) {
 
 }  // namespace
 
-std::vector<std::string> failurehints(const char *text, const char *wanttext) {
+std::vector<std::string> failurehints(const session &sess, const char *text, const char *wanttext) {
   std::vector<std::string> lines;
   typedtext t(text);
   add(lines, primehint(t.text));
   add(lines, separatorhint(t));
-  add(lines, functionhint(t, wanttext));
+  add(lines, functionhint(sess, t, wanttext));
   for (size_t i = 0; i < t.size(); i++)
     for (const trapname &trap : TRAPNAMES)
       if (trap.unknown && t.is(i, LEXEME_NAME, trap.name) && !knownname(trap.name))
@@ -554,13 +558,13 @@ std::vector<std::string> namesuggestions(const char *text, const char *unknown, 
   return out;
 }
 
-std::vector<std::string> readinghints(const char *text) {
+std::vector<std::string> readinghints(const session &sess, const char *text) {
   std::vector<std::string> lines;
   typedtext t(text);
   if (size_t i = t.size() - 2; t.size() >= 3 && t.is(i, LEXEME_NAME, "in") && t.is(i + 1, LEXEME_NAME)) {
     std::string have = t.before(i);
     std::string want(t.at(i + 1));
-    if (conformsto(have, "m") && conformsto(want, "m"))
+    if (conformsto(sess, have, "m") && conformsto(sess, want, "m"))
       add(lines, "Hint: in is the inch here, which makes " + t.text + " a volume; to convert, " +
                      oneline(have, want));
   }
@@ -575,24 +579,25 @@ std::vector<std::string> readinghints(const char *text) {
   return lines;
 }
 
-std::vector<std::string> conversionhints(const char *havetext, const unitvalue *have,
-                                         const char *wanttext, const unitvalue *want) {
+std::vector<std::string> conversionhints(const session &sess, const char *havetext,
+                                         const unitvalue *have, const char *wanttext,
+                                         const unitvalue *want) {
   std::vector<std::string> lines;
   typedtext t(havetext);
   if (want) {
-    add(lines, conversionhint(havetext, have, wanttext, want));
-    add(lines, rpmhint(t, have, wanttext));
+    add(lines, conversionhint(sess, havetext, have, wanttext, want));
+    add(lines, rpmhint(sess, t, have, wanttext));
     add(lines, scaleletterhint(t, wanttext));
   }
   else
-    add(lines, differencehint(t, wanttext));
-  add(lines, readingsumhint(t, wanttext, want == nullptr));
+    add(lines, differencehint(sess, t, wanttext));
+  add(lines, readingsumhint(sess, t, wanttext, want == nullptr));
   if (want && !conformable(have, want)) {
-    std::string joined = joinedname(t, want);
+    std::string joined = joinedname(sess, t, want);
     if (!joined.empty())
       add(lines, "Did you mean " + joined + "?");
     else if (lines.empty())
-      add(lines, bridgehint(havetext, have, wanttext, want));
+      add(lines, bridgehint(sess, havetext, have, wanttext, want));
   }
   return lines;
 }

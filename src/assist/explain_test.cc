@@ -48,7 +48,7 @@ TEST_F(explain, failures) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(c.expected, failurehints(c.text, nullptr));
+    EXPECT_EQ(c.expected, failurehints(testsession(), c.text, nullptr));
   }
 }
 
@@ -90,9 +90,9 @@ TEST_F(explain, quantitiesthatalinkjoins) {
     SCOPED_TRACE(c.have);
     unitvalue have;
     unitvalue want;
-    ASSERT_EQ(0, evaluateinput(&have, c.have, -1));
-    ASSERT_EQ(0, evaluateinput(&want, c.want, -1));
-    EXPECT_EQ(c.expected, conversionhints(c.have, &have, c.want, &want));
+    ASSERT_EQ(0, evaluateinput(testsession(), &have, c.have, -1));
+    ASSERT_EQ(0, evaluateinput(testsession(), &want, c.want, -1));
+    EXPECT_EQ(c.expected, conversionhints(testsession(), c.have, &have, c.want, &want));
     releaseunit(&have);
     releaseunit(&want);
   }

@@ -95,9 +95,10 @@ std::string readingfunction(std::string_view name) {
 
 }  // namespace
 
-bool evaluatequietly(std::string_view name, unitvalue *u) {
+bool evaluatequietly(const session &sess, std::string_view name, unitvalue *u) {
   std::string text(name);
-  if (parseexpression(u, text.c_str(), nullptr, nullptr) || normalizeunit(u)) {
+  if (parseexpression(u, text.c_str(), nullptr, nullptr, &sess.settings.lexer) ||
+      normalizeunit(u, sess.settings.lexer)) {
     releaseunit(u);
     return false;
   }
@@ -164,7 +165,8 @@ std::string temperaturehint(const char *havetext, const unitvalue *have, const c
   return hint + "convert " + reading + " to " + to;
 }
 
-std::string sumhint(const char *havetext, const unitvalue *have, const unitvalue *want) {
+std::string sumhint(const session &sess, const char *havetext, const unitvalue *have,
+                    const unitvalue *want) {
   if (conformable(have, want))
     return {};
   reader in(havetext);
@@ -175,7 +177,7 @@ std::string sumhint(const char *havetext, const unitvalue *have, const unitvalue
     if (number.empty() || name.empty())
       return {};
     unitvalue unit;
-    if (!evaluatequietly(name, &unit))
+    if (!evaluatequietly(sess, name, &unit))
       return {};
     bool fits = conformable(&unit, want);
     releaseunit(&unit);
@@ -191,12 +193,12 @@ std::string sumhint(const char *havetext, const unitvalue *have, const unitvalue
   return "Hint: " + std::string(havetext) + " is a product; for the sum type " + sum;
 }
 
-std::string conversionhint(const char *havetext, const unitvalue *have, const char *wanttext,
-                           const unitvalue *want) {
+std::string conversionhint(const session &sess, const char *havetext, const unitvalue *have,
+                           const char *wanttext, const unitvalue *want) {
   std::string hint = reciprocalhint(havetext, have, want);
   if (hint.empty())
     hint = temperaturehint(havetext, have, wanttext, want);
   if (hint.empty())
-    hint = sumhint(havetext, have, want);
+    hint = sumhint(sess, havetext, have, want);
   return hint;
 }

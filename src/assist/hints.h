@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "algebra/unitvalue.h"
+#include "output/session.h"
 
 // Each hint is "" or one line that begins "Hint: ", without a newline.  The
 // texts are the typed "You have" and "You want" texts after the usual
@@ -25,12 +26,13 @@ std::string temperaturehint(const char *havetext, const unitvalue *have, const c
 
 // For two or more pairs of a number and a unit name ("5 ft 10 in") whose
 // product does not conform to want while each unit does: suggests the sum.
-std::string sumhint(const char *havetext, const unitvalue *have, const unitvalue *want);
+std::string sumhint(const session &sess, const char *havetext, const unitvalue *have,
+                    const unitvalue *want);
 
 // The normalized value of text, parsed without a message; false (and u
 // released) when it does not parse or reduce.
-bool evaluatequietly(std::string_view text, unitvalue *u);
+bool evaluatequietly(const session &sess, std::string_view text, unitvalue *u);
 
 // The first of the three hints that applies, or "".
-std::string conversionhint(const char *havetext, const unitvalue *have, const char *wanttext,
-                           const unitvalue *want);
+std::string conversionhint(const session &sess, const char *havetext, const unitvalue *have,
+                           const char *wanttext, const unitvalue *want);

@@ -31,8 +31,8 @@ class hints : public testing::Test {
   std::string hintfor(hintfn fn, const conversioncase &c) {
     unitvalue have;
     unitvalue want;
-    EXPECT_EQ(0, evaluateinput(&have, c.have, -1)) << c.have;
-    EXPECT_EQ(0, evaluateinput(&want, c.want, -1)) << c.want;
+    EXPECT_EQ(0, evaluateinput(testsession(), &have, c.have, -1)) << c.have;
+    EXPECT_EQ(0, evaluateinput(testsession(), &want, c.want, -1)) << c.want;
     std::string hint = fn(c.have, &have, c.want, &want);
     releaseunit(&have);
     releaseunit(&want);
@@ -45,7 +45,7 @@ std::string reciprocal(const char *have, const unitvalue *hv, const char *, cons
 }
 
 std::string sum(const char *have, const unitvalue *hv, const char *, const unitvalue *wv) {
-  return sumhint(have, hv, wv);
+  return sumhint(testsession(), have, hv, wv);
 }
 
 TEST_F(hints, fractionreadasreciprocal) {
@@ -120,7 +120,13 @@ TEST_F(hints, firstthatappliesandnothingprinted) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.have);
     std::string hint;
-    EXPECT_EQ("", capturestdout([&] { hint = hintfor(conversionhint, c); }));
+    EXPECT_EQ("", capturestdout([&] {
+                hint = hintfor(
+                    [](const char *h, const unitvalue *hv, const char *w, const unitvalue *wv) {
+                      return conversionhint(testsession(), h, hv, w, wv);
+                    },
+                    c);
+              }));
     EXPECT_EQ(c.hint, hint);
   }
 }

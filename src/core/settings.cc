@@ -5,9 +5,7 @@
 
 #include "common/alloc.h"
 
-settingsrecord settings;
-
-void setdefaults() {
+void setdefaults(settingsrecord &settings) {
   // Start-up calls this once on an empty record; a later call (as the tests
   // make) releases what the earlier settings owned.
   free(settings.number.format);

@@ -1,6 +1,7 @@
-// settings.h: the process-wide settings, split by who reads them: the lexer,
-// the numeric format, the displays, and the run as a whole.  Options and the
-// set command change them; code below the driver reads the part it needs.
+// settings.h: the settings record, split by who reads them: the lexer, the
+// numeric format, the displays, and the run as a whole.  A session holds
+// one; options and the set command change it, and code below the driver
+// takes the part it needs.
 #pragma once
 
 const int MAXUNITSFILES = 25;
@@ -20,6 +21,8 @@ struct numberformat {
   int formatwidth = 0;     // 0 means none
   int digits = 8;          // the precision written after the '.' of format
   char formattype = 'g';   // the conversion letter
+  char savedtype = 0;      // the type in force when exponential output was
+                           // last switched on
 
   int exponential() const { return formattype == 'e' || formattype == 'E'; }
 };
@@ -32,6 +35,9 @@ struct displaysettings {
   int unitlists = 1;
   int round = 0;
   int showfactor = 0;
+  // Printed before every definition display; "" when compact output was
+  // chosen at start-up.
+  const char *definitionprefix = "        Definition: ";
 };
 
 // What the run as a whole does.
@@ -53,16 +59,11 @@ struct settingsrecord {
   runsettings run;
 };
 
-extern settingsrecord settings;
-
-// Gives every setting its default; the empty formatflags text is allocated.
-void setdefaults();
+// Gives every setting of s its default; the empty formatflags text is
+// allocated.
+void setdefaults(settingsrecord &s);
 
 // Derived settings.
-inline int isexponential() {
-  return settings.number.exponential();
-}
-inline int isterse() {
-  return settings.display.oneline && settings.run.quiet && settings.display.strict &&
-         settings.display.verbose == 0;
+inline int isterse(const settingsrecord &s) {
+  return s.display.oneline && s.run.quiet && s.display.strict && s.display.verbose == 0;
 }

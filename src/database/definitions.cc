@@ -14,7 +14,7 @@
 #include "common/intern.h"
 #include "database/claim.h"
 #include "database/diagnostics.h"
-#include "core/settings.h"
+#include "database/reader.h"
 #include "core/vocabulary.h"
 
 // Names that the built-in functions and operator words keep for themselves.
@@ -166,7 +166,7 @@ int newalias(database &db, const char *name, const char *definition, int line, c
 }
 
 void noteredefinition(const definitionplace &place, int oldline, const char *oldfile) {
-  if (settings.run.check && !place.redefine)
+  if (readerrun.check && !place.redefine)
     diagnose(place.errfile, "%s: %s '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
              progname, place.kind, place.shown, oldline, oldfile, place.line, place.file);
 }

@@ -11,7 +11,7 @@
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
-#include "core/settings.h"
+#include "database/reader.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -162,7 +162,7 @@ TEST_F(definitions, prefixes) {
   outcome r = prefix("dfkilo-", "2000", 9, 0, &count);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("", r.message);
-  settings.run.check = 1;
+  readerrun.check = 1;
   r = prefix("dfkilo-", "3000", 10, 0, &count);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ(
@@ -215,7 +215,7 @@ TEST_F(definitions, unitredefinition) {
   EXPECT_EQ(9, entry->line);
   EXPECT_STREQ("other.units", entry->file);
 
-  settings.run.check = 1;
+  readerrun.check = 1;
   r = unit("dfdup", "3 m", 12, 0, 0, &count);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ(
@@ -242,7 +242,7 @@ TEST_F(definitions, unitlists) {
 
   r = list("dflista", "x;y", 5);
   EXPECT_EQ("", r.message);
-  settings.run.check = 1;
+  readerrun.check = 1;
   r = list("dflistb", "p;q", 6);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ(

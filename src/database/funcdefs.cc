@@ -14,7 +14,6 @@
 #include "database/claim.h"
 #include "database/diagnostics.h"
 #include "common/intern.h"
-#include "core/settings.h"
 
 static const char NEWTAG[] = "(newfunction)";
 

@@ -11,7 +11,7 @@
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
-#include "core/settings.h"
+#include "database/reader.h"
 #include "support/testsupport.h"
 #include "algebra/database.h"
 
@@ -396,7 +396,7 @@ TEST_F(funcdefs, copyrefusals) {
 
 TEST_F(funcdefs, copyofitselfkeepsdefinition) {
   ASSERT_EQ(0, function("qfself(x)", "x*4 ; qfself/4", 3).code);
-  settings.run.check = 1;
+  readerrun.check = 1;
   outcome r = function("qfself()", "qfself", 8);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("quorvex: function 'qfself' defined on line 3 of 'fn.units' is "
@@ -419,7 +419,7 @@ TEST_F(funcdefs, redefinition) {
 
   int count = 0;
   EXPECT_EQ("", function("qfre(x)", "x*2", 9, 0, &count).message);  // check off
-  settings.run.check = 1;
+  readerrun.check = 1;
   static const struct {
     const char *word, *definition;
     int redefine;

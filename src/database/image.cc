@@ -30,8 +30,6 @@
 #include "common/alloc.h"
 #include "common/checksum.h"
 #include "common/hash.h"
-#include "core/runstate.h"
-#include "core/settings.h"
 #include "database/functions.h"
 #include "database/reader.h"
 #include "env/platform.h"
@@ -110,8 +108,8 @@ std::string basekey(char *const *files) {
                     std::to_string(HASHSIZE) + " " + std::to_string(PREFIXTABSIZE) + "\n";
   key += "build " + programidentity() + "\n";
   key += std::string(progname) + "\n" + localename + "\n";
-  key += std::to_string(utf8active) + " " + std::to_string(settings.run.check) + " " +
-         std::to_string(settings.run.quiet) + "\n";
+  key += std::to_string(utf8active) + " " + std::to_string(readerrun.check) + " " +
+         std::to_string(readerrun.quiet) + "\n";
   for (int i = 0; files[i]; i++)
     key += std::string("L ") + files[i] + "\n";
   return key;
@@ -288,7 +286,7 @@ void visittexts(const tablewalk &w, const readlog &log, const extras &x, textpla
     uint64_t name = t.text(e->name), definition = t.text(e->definition), file = t.file(e->file);
     v.list(e, name, definition, file);
   }
-  v.prompt(t.text(promptprefix));
+  v.prompt(t.text(readerrun.promptprefix));
   for (const std::string &name : x.names)
     v.pendingname(t.text(name.c_str()));
   for (const functionline &f : log.functions)
@@ -526,7 +524,7 @@ bool writeimage(const database &db, const std::string &path, const std::string &
     puttext(e->definition);
     putfile(e->file);
   }
-  puttext(promptprefix);
+  puttext(readerrun.promptprefix);
   for (const std::string &name : x.names)
     puttext(name.c_str());
   for (const functionline &f : log.functions)
@@ -831,9 +829,10 @@ void installimage(database &db, const char *start, const imageheader &h, int *un
                                reinterpret_cast<unitlistentry *>(h.firstlist),
                                reinterpret_cast<unitlistentry *>(h.lastlist)},
                     false);
-  free(promptprefix);
-  promptprefix = h.promptprefix ? dupstr(reinterpret_cast<const char *>(h.promptprefix), "(readunits)")
-                                : nullptr;
+  free(readerrun.promptprefix);
+  readerrun.promptprefix =
+      h.promptprefix ? dupstr(reinterpret_cast<const char *>(h.promptprefix), "(readunits)")
+                     : nullptr;
 
   // What the reading printed and set, in its order.
   for (const char *p = start + h.events, *end = p + h.eventslength; p < end;) {
@@ -847,8 +846,8 @@ void installimage(database &db, const char *start, const imageheader &h, int *un
       fwrite(text, 1, len, stderr);
     } else if (tag == 'M') {
       printf("%.*s\n", static_cast<int>(len), text);
-      if (logfile)
-        fprintf(logfile, "%.*s\n", static_cast<int>(len), text);
+      if (readerrun.log)
+        fprintf(readerrun.log, "%.*s\n", static_cast<int>(len), text);
     } else if (tag == 'S') {
       std::string name(text);
       std::string value(text + name.size() + 1, len - name.size() - 1);

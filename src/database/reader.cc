@@ -17,15 +17,13 @@
 #include "database/definitions.h"
 #include "database/diagnostics.h"
 #include "database/functions.h"
-#include "core/runstate.h"
-#include "core/settings.h"
 #include "common/hash.h"
 #include "env/platform.h"
 #include "env/discovery.h"
 #include "env/textwidth.h"
 #include "expr/lexer.h"
 
-char *promptprefix = nullptr;
+readerrunrecord readerrun;
 
 // Appends one physical line, its newline included, to line; "\r\n" becomes
 // "\n".  false when nothing was left to read.  Stops reading once line holds
@@ -347,16 +345,16 @@ int directive(readstate &st, char *text) {
   } else if (st.skipping()) {
     // The remaining directives, known or not, are ignored in a skipped block.
   } else if (!strcmp(word, "prompt")) {
-    free(promptprefix);
-    promptprefix = *rest ? dupstr(rest, "(readunits)") : nullptr;
+    free(readerrun.promptprefix);
+    readerrun.promptprefix = *rest ? dupstr(rest, "(readunits)") : nullptr;
   } else if (!strcmp(word, "message")) {
-    if (!settings.run.quiet) {
+    if (!readerrun.quiet) {
       std::string shown = expandvariables(*st.rc, rest);
       if (st.rc->recording)
         recordevent(st.rc->recording, 'M', shown);
       fprintf(st.rc->messages ? st.rc->messages : stdout, "%s\n", shown.c_str());
-      if (logfile)
-        fprintf(logfile, "%s\n", shown.c_str());
+      if (readerrun.log)
+        fprintf(readerrun.log, "%s\n", shown.c_str());
     }
   } else if (!strcmp(word, "set")) {
     char *name = nextword(rest, &end);

@@ -16,8 +16,19 @@ const int MAXINCLUDEDEPTH = 5;
 // itself and its includes counted.
 const int MAXFILESREAD = 1000;
 
-// The text that the data files put before the prompts, or null.
-extern char *promptprefix;
+// What a reading of data files takes from the run and gives back to it:
+// the check and quiet settings, the log that !message lines are copied to,
+// and the text of the prompt directive.  Process-wide: an image stands in
+// for a whole reading and replays what it gave back, so the start-up
+// reading and the image share it; whoever reads fills it from its session
+// first and takes the prompt prefix back after.
+struct readerrunrecord {
+  int check = 0;
+  int quiet = 0;
+  FILE *log = nullptr;           // open log, or null
+  char *promptprefix = nullptr;  // owned: the text put before the prompts, or null
+};
+extern readerrunrecord readerrun;
 
 // One function or table line as the reader handed it on, for replaying.
 struct functionline {

@@ -15,7 +15,6 @@
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
-#include "core/runstate.h"
 #include "core/settings.h"
 #include "env/textwidth.h"
 #include "support/testsupport.h"
@@ -58,17 +57,17 @@ class reader : public testing::Test {
  protected:
   void SetUp() override {
     progname = "quorvex";
-    savedcheck = settings.run.check;
-    savedquiet = settings.run.quiet;
-    settings.run.check = 0;
-    settings.run.quiet = 0;
+    savedcheck = readerrun.check;
+    savedquiet = readerrun.quiet;
+    readerrun.check = 0;
+    readerrun.quiet = 0;
     utf8active = 0;
     setlocalename("en_US");
     setenv("RD_COLOUR", "blue", 1);
   }
   void TearDown() override {
-    settings.run.check = savedcheck;
-    settings.run.quiet = savedquiet;
+    readerrun.check = savedcheck;
+    readerrun.quiet = savedquiet;
     unsetenv("RD_COLOUR");
   }
 
@@ -498,9 +497,9 @@ TEST_F(reader, promptdirective) {
     readresult r = readtext(c.text);
     EXPECT_EQ(ERR_NONE, r.code);
     if (c.prefix)
-      EXPECT_STREQ(c.prefix, promptprefix);
+      EXPECT_STREQ(c.prefix, readerrun.promptprefix);
     else
-      EXPECT_EQ(nullptr, promptprefix);
+      EXPECT_EQ(nullptr, readerrun.promptprefix);
   }
 }
 
@@ -520,13 +519,13 @@ TEST_F(reader, messagedirective) {
   EXPECT_EQ("", r.messages);
 
   memorystream log;
-  FILE *savedlog = logfile;
-  logfile = log.stream;
+  FILE *savedlog = readerrun.log;
+  readerrun.log = log.stream;
   EXPECT_EQ(shown, capturestdout([&] { readtext(text); }));
-  logfile = savedlog;
+  readerrun.log = savedlog;
   EXPECT_EQ(shown, log.str());
 
-  settings.run.quiet = 1;
+  readerrun.quiet = 1;
   EXPECT_EQ("", capturestdout([&] { readtext(text); }));
 }
 

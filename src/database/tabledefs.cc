@@ -14,7 +14,6 @@
 #include "database/definitions.h"
 #include "database/diagnostics.h"
 #include "common/intern.h"
-#include "core/settings.h"
 
 static const int POINTSTEP = 20;   // the point storage grows by this many
 static const int SHOWNCHARS = 15;  // text shown of a part that cannot be read

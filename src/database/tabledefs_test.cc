@@ -11,7 +11,7 @@
 #include "algebra/tables.h"
 #include "algebra/unitvalue.h"
 #include "common/alloc.h"
-#include "core/settings.h"
+#include "database/reader.h"
 #include "support/testsupport.h"
 #include "algebra/database.h"
 
@@ -147,7 +147,7 @@ TEST_F(tabledefs, redefinition) {
   int count = 0;
   EXPECT_EQ("", table("qtre[m]", "1 3", 8, 0, &count).message);  // check off
 
-  settings.run.check = 1;
+  readerrun.check = 1;
   entry->line = 3;
   outcome r = table("qtre[cm]", "1 4 2 5", 9, 0, &count);
   EXPECT_EQ(0, r.code);

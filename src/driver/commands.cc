@@ -1,5 +1,5 @@
 // commands.cc: the interactive commands: quit and exit, help, search, "?",
-// version, info, and set, which shows and changes the settings.
+// version, info, and set, which shows and changes the sess.settings.
 #include "driver/commands.h"
 
 #include <algorithm>
@@ -108,13 +108,13 @@ std::string onecolumn(const std::string &text) {
   return "\n" + prose + "Examples:\n\n" + examples;
 }
 
-void generalhelp() {
+void generalhelp(const session &sess) {
   std::string unitsfile = findunitsfile(SEARCH_QUIET);
   int columns = consolecolumns();
   char *text = nullptr;
   size_t length = 0;
   FILE *build = columns ? open_memstream(&text, &length) : nullptr;
-  FILE *out = build ? build : openpager(HELPLINES + (unitsfile.empty() ? 0 : 2));
+  FILE *out = build ? build : openpager(sess, HELPLINES + (unitsfile.empty() ? 0 : 2));
   fprintf(out, HELPTEXT, progname, HAVE, HAVE, WANT, WANT, HAVE, WANT, HAVE, WANT, progname, HAVE,
           WANT, WANT, "?", HAVE, WANT);
   if (build) {
@@ -132,7 +132,7 @@ void generalhelp() {
     if (widest > static_cast<size_t>(columns))
       help = onecolumn(help);
     int lines = static_cast<int>(std::count(help.begin(), help.end(), '\n'));
-    out = openpager(lines + (unitsfile.empty() ? 0 : 2));
+    out = openpager(sess, lines + (unitsfile.empty() ? 0 : 2));
     fputs(help.c_str(), out);
   }
   if (!unitsfile.empty())
@@ -151,7 +151,7 @@ const unitentry *resolvedentry(const std::string &name) {
 }
 
 // Opens the data file at the definition of name in the pager.
-void helpforname(outputsink &screen, const char *name) {
+void helpforname(const session &sess, outputsink &screen, const char *name) {
   const char *file = nullptr;
   int line = 0;
   if (const funcentry *fn = findfunction(name)) {
@@ -176,8 +176,8 @@ void helpforname(outputsink &screen, const char *name) {
     screen.printf("Unknown unit '%s'\n", name);
     return;
   }
-  if (runpager(pager, line > 3 ? line - 3 : 0, file))
-    fprintf(stderr, "%s: cannot invoke pager '%s' to display help\n", progname, pager);
+  if (runpager(sess.pager, line > 3 ? line - 3 : 0, file))
+    fprintf(stderr, "%s: cannot invoke pager '%s' to display help\n", progname, sess.pager);
 }
 
 }  // namespace
@@ -186,10 +186,10 @@ void sethelpthroughlookup(bool on) {
   helpthroughlookup = on;
 }
 
-int helpcommand(outputsink &out, char *line, const unitvalue *have) {
+int helpcommand(const session &sess, outputsink &out, char *line, const unitvalue *have) {
   outputsink screen = out.screenonly();  // what help shows is never logged
   if (have && !strcmp(line, "?")) {
-    tryallunits(have, nullptr);
+    tryallunits(sess, have, nullptr);
     return 1;
   }
   if (!strcmp(line, "quit") || !strcmp(line, "exit"))
@@ -198,7 +198,7 @@ int helpcommand(outputsink &out, char *line, const unitvalue *have) {
     char *text = line + strlen("search");
     trimspaces(text);
     if (*text)
-      tryallunits(nullptr, text);
+      tryallunits(sess, nullptr, text);
     else
       screen.printf("\nType 'search text' to see a list of all unit names \n"
                     "containing 'text' as a substring\n\n");
@@ -208,9 +208,9 @@ int helpcommand(outputsink &out, char *line, const unitvalue *have) {
     char *name = line + strlen("help");
     trimspaces(name);
     if (*name)
-      helpforname(screen, name);
+      helpforname(sess, screen, name);
     else
-      generalhelp();
+      generalhelp(sess);
     return 1;
   }
   return 0;
@@ -225,23 +225,40 @@ enum settingkind { KIND_FLAG, KIND_TERSE, KIND_COMPACT, KIND_VERBOSE, KIND_DIGIT
 struct settingname {
   settingid id;
   settingkind kind;
-  int *flag;     // for KIND_FLAG
   const char *name() const { return settingwords[id].name; }
 };
 
+// The flag a KIND_FLAG setting sets.
+int *flagof(settingsrecord &set, settingid id) {
+  switch (id) {
+    case SETTING_QUIET:
+      return &set.run.quiet;
+    case SETTING_ONELINE:
+      return &set.display.oneline;
+    case SETTING_STRICT:
+      return &set.display.strict;
+    case SETTING_UNITLISTS:
+      return &set.display.unitlists;
+    case SETTING_ROUND:
+      return &set.display.round;
+    default:
+      return &set.display.showfactor;
+  }
+}
+
 const settingname settingnames[SETTINGCOUNT] = {
-    {SETTING_QUIET, KIND_FLAG, &settings.run.quiet},
-    {SETTING_ONELINE, KIND_FLAG, &settings.display.oneline},
-    {SETTING_STRICT, KIND_FLAG, &settings.display.strict},
-    {SETTING_TERSE, KIND_TERSE, nullptr},
-    {SETTING_COMPACT, KIND_COMPACT, nullptr},
-    {SETTING_VERBOSE, KIND_VERBOSE, nullptr},
-    {SETTING_UNITLISTS, KIND_FLAG, &settings.display.unitlists},
-    {SETTING_ROUND, KIND_FLAG, &settings.display.round},
-    {SETTING_SHOWFACTOR, KIND_FLAG, &settings.display.showfactor},
-    {SETTING_DIGITS, KIND_DIGITS, nullptr},
-    {SETTING_EXPONENTIAL, KIND_EXPONENTIAL, nullptr},
-    {SETTING_FORMAT, KIND_FORMAT, nullptr},
+    {SETTING_QUIET, KIND_FLAG},
+    {SETTING_ONELINE, KIND_FLAG},
+    {SETTING_STRICT, KIND_FLAG},
+    {SETTING_TERSE, KIND_TERSE},
+    {SETTING_COMPACT, KIND_COMPACT},
+    {SETTING_VERBOSE, KIND_VERBOSE},
+    {SETTING_UNITLISTS, KIND_FLAG},
+    {SETTING_ROUND, KIND_FLAG},
+    {SETTING_SHOWFACTOR, KIND_FLAG},
+    {SETTING_DIGITS, KIND_DIGITS},
+    {SETTING_EXPONENTIAL, KIND_EXPONENTIAL},
+    {SETTING_FORMAT, KIND_FORMAT},
 };
 
 const settingname *findsetting(const char *typed) {
@@ -288,8 +305,8 @@ bool readinteger(const char *value, int *number) {
   return true;
 }
 
-bool limiteddigitstype() {
-  return strchr("eEgG", settings.number.formattype) != nullptr;
+bool limiteddigitstype(const session &sess) {
+  return strchr("eEgG", sess.settings.number.formattype) != nullptr;
 }
 
 void showsetting(outputsink &screen, const char *label, int value, int fallback, const char *description) {
@@ -302,47 +319,53 @@ void continuation(outputsink &screen, const char *text) {
   screen.printf("%*s%s\n", 29, " ", text);
 }
 
-void listsettings(outputsink &screen) {
+void listsettings(const session &sess, outputsink &screen) {
   char text[30];
-  showsetting(screen, "q[uiet]", settings.run.quiet, 0, "do/don't suppress prompting");
-  showsetting(screen, "o[neline]", settings.display.oneline, 0, "do/don't suppress the second line of output");
-  showsetting(screen, "st[rict]", settings.display.strict, 0, "do/don't suppress reciprocal unit conversion");
+  showsetting(screen, "q[uiet]", sess.settings.run.quiet, 0, "do/don't suppress prompting");
+  showsetting(screen, "o[neline]", sess.settings.display.oneline, 0,
+              "do/don't suppress the second line of output");
+  showsetting(screen, "st[rict]", sess.settings.display.strict, 0,
+              "do/don't suppress reciprocal unit conversion");
   continuation(screen, "(e.g., Hz<->s)");
-  showsetting(screen, "t[erse]", isterse(), 0, "do/don't give very terse output");
-  showsetting(screen, "c[ompact]", settings.display.verbose == 0, 0,
+  showsetting(screen, "t[erse]", isterse(sess.settings), 0, "do/don't give very terse output");
+  showsetting(screen, "c[ompact]", sess.settings.display.verbose == 0, 0,
               "do/don't suppress printing tab, SETFLAG, and '/'");
   continuation(screen, "characters in results");
-  snprintf(text, sizeof text, " %c%s = %d", settings.display.verbose != 1 ? '*' : ' ', "v[erbose]",
-           settings.display.verbose);
+  snprintf(text, sizeof text, " %c%s = %d", sess.settings.display.verbose != 1 ? '*' : ' ',
+           "v[erbose]", sess.settings.display.verbose);
   screen.printf("%-*s (%s) %s\n", 22, text, "0|1|2", "amount of information shown");
-  int digits = significantdigits();
-  bool limited = limiteddigitstype();
+  int digits = significantdigits(sess.settings.number);
+  bool limited = limiteddigitstype(sess);
   snprintf(text, sizeof text, " %c%s = %d", digits != 8 ? '*' : ' ',
            limited ? "d[igits]" : "d[digits]", digits);
   screen.printf("%-*s %s\n", 22, text,
                 limited ? "number of significant digits in output"
                         : "number digits to the right of the decimal point");
-  showsetting(screen, "e[xponential]", isexponential(), 0,
+  showsetting(screen, "e[xponential]", sess.settings.number.exponential(), 0,
               "do/don't use exponential (\"scientific\") notation");
   char fallback[16];
   snprintf(fallback, sizeof fallback, "%%.%d%c", 8, 'g');
-  snprintf(text, sizeof text, " %c%s = %s", strcmp(settings.number.format, fallback) ? '*' : ' ',
-           "f[ormat]", settings.number.format);
+  snprintf(text, sizeof text, " %c%s = %s",
+           strcmp(sess.settings.number.format, fallback) ? '*' : ' ', "f[ormat]",
+           sess.settings.number.format);
   screen.printf("%-*s %s\n", 22, text, "printf(3) format specification");
-  showsetting(screen, "u[nitlists]", settings.display.unitlists, 1, "do/don't allow conversion to unit lists");
-  showsetting(screen, "r[ound]", settings.display.round, 0, "do/don't round last element of unit list output");
+  showsetting(screen, "u[nitlists]", sess.settings.display.unitlists, 1,
+              "do/don't allow conversion to unit lists");
+  showsetting(screen, "r[ound]", sess.settings.display.round, 0,
+              "do/don't round last element of unit list output");
   continuation(screen, "to an integer");
-  showsetting(screen, "sh[owfactor]", settings.display.showfactor, 0, "do/don't show non-unity factor before 1|x");
+  showsetting(screen, "sh[owfactor]", sess.settings.display.showfactor, 0,
+              "do/don't show non-unity factor before 1|x");
   continuation(screen, "in multi-unit output");
 }
 
-void showdigits(outputsink &screen) {
-  screen.printf("  %s = %d\n", "digits", significantdigits());
-  screen.printf("  format = %s\n", settings.number.format);
+void showdigits(const session &sess, outputsink &screen) {
+  screen.printf("  %s = %d\n", "digits", significantdigits(sess.settings.number));
+  screen.printf("  format = %s\n", sess.settings.number.format);
 }
 
 // Sets the significant digits from the value of "set digits=value".
-int setdigits(outputsink &screen, const char *value) {
+int setdigits(session &sess, outputsink &screen, const char *value) {
   int n;
   if (!strcmp(value, "max")) {
     n = MAXDIGITS;
@@ -354,36 +377,36 @@ int setdigits(outputsink &screen, const char *value) {
     fprintf(stderr, "invalid value (%d) for %s; using minimum of %d\n", n, "digits", 1);
     n = 1;
   }
-  int most = limiteddigitstype() ? MAXDIGITS : MAXFORMATFIELD;
+  int most = limiteddigitstype(sess) ? MAXDIGITS : MAXFORMATFIELD;
   if (n > most) {
     // A number beyond the range of int shows as typed.
     std::string shown = n == INT_MAX ? std::string(value) : std::to_string(n);
     fprintf(stderr, "invalid value (%s) for %s; maximum for '%c' format is %d\n", shown.c_str(),
-            "digits", settings.number.formattype, most);
+            "digits", sess.settings.number.formattype, most);
     n = most;
   }
-  if (n - (isexponential() ? 1 : 0) != settings.number.digits)
-    setsignificantdigits(n);
-  showdigits(screen);
+  if (n - (sess.settings.number.exponential() ? 1 : 0) != sess.settings.number.digits)
+    setsignificantdigits(sess.settings.number, n);
+  showdigits(sess, screen);
   return 1;
 }
 
-int setformat(outputsink &screen, const char *value) {
-  char *old = settings.number.format;
-  settings.number.format = dupstr(value, "(iscommand)");
-  if (parsenumformat()) {
-    free(settings.number.format);
-    settings.number.format = old;
-    screen.printf("  format = %s\n", settings.number.format);
+int setformat(session &sess, outputsink &screen, const char *value) {
+  char *old = sess.settings.number.format;
+  sess.settings.number.format = dupstr(value, "(iscommand)");
+  if (parsenumformat(sess.settings.number)) {
+    free(sess.settings.number.format);
+    sess.settings.number.format = old;
+    screen.printf("  format = %s\n", sess.settings.number.format);
     return -1;
   }
   free(old);
-  screen.printf("  format = %s\n", settings.number.format);
+  screen.printf("  format = %s\n", sess.settings.number.format);
   return 1;
 }
 
 // Runs the query (value null) or assignment of one setting.
-int changesetting(outputsink &screen, const settingname *s, const char *value,
+int changesetting(session &sess, outputsink &screen, const settingname *s, const char *value,
                   promptsrecord *prompts) {
   int yes = 0;
   bool yesnokind = s->kind == KIND_FLAG || s->kind == KIND_TERSE || s->kind == KIND_COMPACT ||
@@ -393,29 +416,30 @@ int changesetting(outputsink &screen, const settingname *s, const char *value,
   switch (s->kind) {
     case KIND_FLAG:
       if (value)
-        *s->flag = yes;
-      screen.printf("  %s = %s\n", s->name(), yesno(*s->flag));
-      if (s->flag == &settings.run.quiet)
-        setprompts(prompts);
+        *flagof(sess.settings, s->id) = yes;
+      screen.printf("  %s = %s\n", s->name(), yesno(*flagof(sess.settings, s->id)));
+      if (s->id == SETTING_QUIET)
+        setprompts(sess, prompts);
       return 1;
     case KIND_TERSE:
       if (value) {
-        settings.display.oneline = settings.run.quiet = settings.display.strict = yes;
-        settings.display.verbose = yes ? 0 : 1;
+        sess.settings.display.oneline = sess.settings.run.quiet = sess.settings.display.strict =
+            yes;
+        sess.settings.display.verbose = yes ? 0 : 1;
         screen.printf("  %s = %s\n", s->name(), yesno(yes));
       } else {
-        screen.printf("  terse = %s\n", yesno(isterse()));
+        screen.printf("  terse = %s\n", yesno(isterse(sess.settings)));
       }
-      setprompts(prompts);
+      setprompts(sess, prompts);
       return 1;
     case KIND_COMPACT:
       if (!value) {
-        screen.printf("  %s = %d\n", "compact", settings.display.verbose == 0);
+        screen.printf("  %s = %d\n", "compact", sess.settings.display.verbose == 0);
         return 1;
       }
-      settings.display.verbose = yes ? 0 : 1;
+      sess.settings.display.verbose = yes ? 0 : 1;
       screen.printf("  %s = %s\n", s->name(), yesno(yes));
-      screen.printf("  verbose = %d\n", settings.display.verbose);
+      screen.printf("  verbose = %d\n", sess.settings.display.verbose);
       return 1;
     case KIND_VERBOSE:
       if (value) {
@@ -429,30 +453,30 @@ int changesetting(outputsink &screen, const settingname *s, const char *value,
           fprintf(stderr, " range is %d to %d\n", 0, 2);
           return -1;
         }
-        settings.display.verbose = n;
+        sess.settings.display.verbose = n;
       }
-      screen.printf("  %s = %d\n", s->name(), settings.display.verbose);
+      screen.printf("  %s = %d\n", s->name(), sess.settings.display.verbose);
       return 1;
     case KIND_DIGITS:
       if (!value) {
-        showdigits(screen);
+        showdigits(sess, screen);
         return 1;
       }
-      return setdigits(screen, value);
+      return setdigits(sess, screen, value);
     case KIND_EXPONENTIAL:
       if (value) {
-        setexponential(yes);
+        setexponential(sess.settings.number, yes);
         screen.printf("  %s = %s\n", s->name(), yesno(yes));
       } else {
-        screen.printf("  %s = %s\n", s->name(), yesno(isexponential()));
+        screen.printf("  %s = %s\n", s->name(), yesno(sess.settings.number.exponential()));
       }
       return 1;
     case KIND_FORMAT:
       if (!value) {
-        screen.printf("  format = %s\n", settings.number.format);
+        screen.printf("  format = %s\n", sess.settings.number.format);
         return 1;
       }
-      return setformat(screen, value);
+      return setformat(sess, screen, value);
   }
   return 1;
 }
@@ -463,7 +487,8 @@ const char SCANFORMAT[] = " %1000[a-z] = %1000[-a-zA-Z0-9!#$%&'()*+,-./;<=>?@ ]"
 
 }  // namespace
 
-int iscommand(outputsink &out, char *line, const char *comment, promptsrecord *prompts) {
+int iscommand(session &sess, outputsink &out, char *line, const char *comment,
+              promptsrecord *prompts) {
   outputsink screen = out.screenonly();  // the log has the command itself
   if (!strcmp(line, "version")) {
     screen.printf("Quorvex version %s\n", VERSION);
@@ -492,7 +517,7 @@ int iscommand(outputsink &out, char *line, const char *comment, promptsrecord *p
   trimspaces(command);
   int result;
   if (!strcmp(command, "set")) {
-    listsettings(screen);
+    listsettings(sess, screen);
     result = 1;
   } else {
     out.logcommand(command);
@@ -516,7 +541,7 @@ int iscommand(outputsink &out, char *line, const char *comment, promptsrecord *p
               command);
       result = -1;
     } else if (const settingname *s = findsetting(name)) {
-      result = changesetting(screen, s, scanned == 2 ? value : nullptr, prompts);
+      result = changesetting(sess, screen, s, scanned == 2 ? value : nullptr, prompts);
     } else {
       fprintf(stderr, "invalid setting (%s)\n", name);
       result = -1;

@@ -67,8 +67,8 @@ void tell(const outputsink &out, const std::vector<std::string> &lines) {
 
 // After text failed to evaluate: the names it may have meant (when
 // suggest), then the hints that say what to type (when explain).
-void tellfailure(const outputsink &out, const char *text, const char *wanttext, bool suggest,
-                 bool explain) {
+void tellfailure(const session &sess, const outputsink &out, const char *text, const char *wanttext,
+                 bool suggest, bool explain) {
   if (suggest && currentcontext().unknownname) {
     std::vector<std::string> names = namesuggestions(text, currentcontext().unknownname, 3);
     if (!names.empty()) {
@@ -79,17 +79,17 @@ void tellfailure(const outputsink &out, const char *text, const char *wanttext, 
     }
   }
   if (explain)
-    tell(out, failurehints(text, wanttext));
+    tell(out, failurehints(sess, text, wanttext));
 }
 
 // evaluateinput; at a terminal, after a failure, what may have been meant.
 // The unknown name is forgotten first, so that a suggestion belongs to the
 // line that caused it.
-int evaluatetyped(unitvalue *u, const char *text, int col) {
+int evaluatetyped(const session &sess, unitvalue *u, const char *text, int col) {
   currentcontext().unknownname = nullptr;
-  int failed = evaluateinput(u, text, col);
+  int failed = evaluateinput(sess, u, text, col);
   if (failed && terminalinput)
-    tellfailure(standardsink().screenonly(), text, nullptr, true, terminaloutput);
+    tellfailure(sess, standardsink(sess).screenonly(), text, nullptr, true, terminaloutput);
   return failed;
 }
 
@@ -115,9 +115,9 @@ void replacecontrols(char *text) {
   replacecontrols(text, strlen(text));
 }
 
-[[noreturn]] void endofinput() {
-  if (!settings.run.quiet)
-    standardsink().screenonly().putchar('\n');
+[[noreturn]] void endofinput(const session &sess) {
+  if (!sess.settings.run.quiet)
+    standardsink(sess).screenonly().putchar('\n');
   exit(0);
 }
 
@@ -131,12 +131,13 @@ void skipline(FILE *stream) {
 // Prompts and reads one line, repeating the prompt after invalid UTF-8 or a
 // line too long to keep.  Ends the program at end of input.  Ctrl-C throws
 // the edited line away and asks again, or with giveup returns false.
-bool readtyped(outputsink out, typedline *line, const char *prompt, bool giveup = false) {
+bool readtyped(const session &sess, outputsink out, typedline *line, const char *prompt,
+               bool giveup = false) {
   for (;;) {
     if (editing) {
       char *typed = lineeditread(prompt);
       if (!typed)
-        endofinput();
+        endofinput(sess);
       line->buffer = typed;
       free(typed);
       if (lineeditinterrupted()) {
@@ -149,7 +150,7 @@ bool readtyped(outputsink out, typedline *line, const char *prompt, bool giveup 
       int linenum = 0;
       linestatus status = readlogicalline(stdin, line->buffer, &linenum);
       if (status == LINE_END)
-        endofinput();
+        endofinput(sess);
       if (status == LINE_TOOLONG) {
         skipline(stdin);
         out.error("Error: line longer than %zu bytes\n", MAXLINELENGTH);
@@ -190,9 +191,9 @@ bool involvescurrency(const unitvalue *u) {
 
 // At a terminal, after a conversion that involves money, the date of the
 // exchange rates it used; never in the log.
-void noterates(outputsink out, bool money) {
-  if (money && !currencyrates.empty() && stdoutisatty())
-    out.error("(exchange rates of %s)\n", currencyrates.c_str());
+void noterates(const session &sess, outputsink out, bool money) {
+  if (money && !sess.rates.empty() && stdoutisatty())
+    out.error("(exchange rates of %s)\n", sess.rates.c_str());
 }
 
 // The name of a function or table at the "You have" prompt, possibly with
@@ -204,8 +205,8 @@ funcentry *namedfunction(char *text, int *inverse) {
   return findfunction(text + *inverse);
 }
 
-[[noreturn]] void interactiveloop() {
-  outputsink out = standardsink();
+[[noreturn]] void interactiveloop(session &sess) {
+  outputsink out = standardsink(sess);
   bool people = terminalinput && terminaloutput;
   typedline have;
   typedline want;
@@ -215,7 +216,7 @@ funcentry *namedfunction(char *text, int *inverse) {
   resetunit(&wantunit);
   for (;;) {
     flushoutput();
-    readtyped(out, &have, prompts.haveprompt);
+    readtyped(sess, out, &have, prompts.haveprompt);
     char *line = have.text;
     if (!*line) {
       if (have.comment)
@@ -226,35 +227,35 @@ funcentry *namedfunction(char *text, int *inverse) {
       out.screenonly().puts(SHORTHELP);
       continue;
     }
-    if (helpcommand(out, line, nullptr))
+    if (helpcommand(sess, out, line, nullptr))
       continue;
-    if (iscommand(out, line, have.comment, &prompts))
+    if (iscommand(sess, out, line, have.comment, &prompts))
       continue;
-    if (definevariable(out, line, prompts.havewidth + have.leading))
+    if (definevariable(sess, out, line, prompts.havewidth + have.leading))
       continue;
     int inverse;
     funcentry *fn = namedfunction(line, &inverse);
     unitlistentry *list = findunitlist(line);
-    if (!fn && !list && evaluatetyped(&haveunit, line, prompts.havewidth + have.leading)) {
+    if (!fn && !list && evaluatetyped(sess, &haveunit, line, prompts.havewidth + have.leading)) {
       releaseunit(&haveunit);
       continue;
     }
     out.logfrom(line, have.comment);
     if (list) {
-      describeunitlist(out, list);
+      describeunitlist(sess.settings.display, out, list);
       continue;
     }
     if (fn) {
-      describefunction(out, fn, inverse);
+      describefunction(sess, out, fn, inverse);
       continue;
     }
     if (people)
-      tell(out.screenonly(), readinghints(line));
+      tell(out.screenonly(), readinghints(sess, line));
     funcentry *wantfn = nullptr;
     bool abandoned = false;
     for (;;) {
       flushoutput();
-      if (!readtyped(out, &want, prompts.wantprompt, true)) {
+      if (!readtyped(sess, out, &want, prompts.wantprompt, true)) {
         abandoned = true;  // Ctrl-C: back to the first prompt
         break;
       }
@@ -263,13 +264,13 @@ funcentry *namedfunction(char *text, int *inverse) {
         out.logcomment(want.comment);
         commentlogged = true;
       }
-      if (helpcommand(out, want.text, &haveunit)) {
+      if (helpcommand(sess, out, want.text, &haveunit)) {
         out.screenonly().printf("%s%s\n", prompts.haveprompt, line);
         continue;
       }
-      if (iscommand(out, want.text, want.comment, &prompts) || commentlogged)
+      if (iscommand(sess, out, want.text, want.comment, &prompts) || commentlogged)
         continue;
-      if (replacealias(want.buffer))
+      if (replacealias(sess, want.buffer))
         continue;
       want.text = &want.buffer[0];
       wantfn = findfunction(want.text);
@@ -277,12 +278,12 @@ funcentry *namedfunction(char *text, int *inverse) {
         break;
       currentcontext().unknownname = nullptr;
       int col = prompts.wantwidth + want.leading;
-      int err = settings.display.unitlists && strchr(want.text, ';')
-                    ? validateunitlist(want.text, col)
-                    : evaluatetyped(&wantunit, want.text, col);
+      int err = sess.settings.display.unitlists && strchr(want.text, ';')
+                    ? validateunitlist(sess, want.text, col)
+                    : evaluatetyped(sess, &wantunit, want.text, col);
       if (!err) {
         if (people && !strchr(want.text, ';'))
-          tell(out.screenonly(), readinghints(want.text));
+          tell(out.screenonly(), readinghints(sess, want.text));
         break;
       }
       releaseunit(&wantunit);
@@ -295,21 +296,22 @@ funcentry *namedfunction(char *text, int *inverse) {
     bool money = involvescurrency(&haveunit) ||
                  (*want.text && !wantfn && !strchr(want.text, ';') && involvescurrency(&wantunit));
     if (!*want.text) {
-      showdefinition(out, line, &haveunit);
+      showdefinition(sess.settings.display, sess.settings.number, out, line, &haveunit);
     } else if (strchr(want.text, ';')) {
-      convertunitlist(out, line, &haveunit, want.text);
+      convertunitlist(sess, out, line, &haveunit, want.text);
     } else if (wantfn) {
       if (people)
-        tell(out.screenonly(), conversionhints(line, &haveunit, want.text, nullptr));
-      convertbyfunction(out, line, &haveunit, wantfn);
+        tell(out.screenonly(), conversionhints(sess, line, &haveunit, want.text, nullptr));
+      convertbyfunction(sess, out, line, &haveunit, wantfn);
     } else {
       // Before the answer, which the hint says is likely not what was meant.
       if (people)
-        tell(out.screenonly(), conversionhints(line, &haveunit, want.text, &wantunit));
-      printconversion(out, line, &haveunit, want.text, &wantunit);
+        tell(out.screenonly(), conversionhints(sess, line, &haveunit, want.text, &wantunit));
+      printconversion(sess.settings.display, sess.settings.number, out, line, &haveunit, want.text,
+                      &wantunit);
       releaseunit(&wantunit);
     }
-    noterates(out, money);
+    noterates(sess, out, money);
     releaseunit(&currentcontext().last);
     copyunitvalue(&currentcontext().last, &haveunit);
     currentcontext().lastset = 1;
@@ -324,8 +326,8 @@ void prepareargument(char *text) {
   trimspaces(text);
 }
 
-[[noreturn]] void oneshot(char *havetext, char *wanttext) {
-  outputsink out = standardsink();
+[[noreturn]] void oneshot(const session &sess, char *havetext, char *wanttext) {
+  outputsink out = standardsink(sess);
   replacecontrols(havetext);
   if (wanttext)
     replacecontrols(wanttext);
@@ -338,11 +340,11 @@ void prepareargument(char *text) {
     prepareargument(wanttext);
   int inverse;
   if (funcentry *fn = namedfunction(havetext, &inverse)) {
-    describefunction(out, fn, inverse);
+    describefunction(sess, out, fn, inverse);
     exit(0);
   }
   if (unitlistentry *list = findunitlist(havetext)) {
-    describeunitlist(out, list);
+    describeunitlist(sess.settings.display, out, list);
     exit(0);
   }
   resetunit(&haveunit);
@@ -350,46 +352,47 @@ void prepareargument(char *text) {
   // A person at a terminal reads suggestions and hints on standard error.
   bool people = stderrisatty();
   outputsink aside{stderr, nullptr};
-  if (evaluateinput(&haveunit, havetext, -1)) {
+  if (evaluateinput(sess, &haveunit, havetext, -1)) {
     if (people)
-      tellfailure(aside, havetext, wanttext, true, true);
+      tellfailure(sess, aside, havetext, wanttext, true, true);
     exit(1);
   }
   if (people)
-    tell(aside, readinghints(havetext));
-  if (settings.run.conformable) {
-    tryallunits(&haveunit, nullptr);
+    tell(aside, readinghints(sess, havetext));
+  if (sess.settings.run.conformable) {
+    tryallunits(sess, &haveunit, nullptr);
     exit(0);
   }
   if (!wanttext) {
-    showdefinition(out, havetext, &haveunit);
+    showdefinition(sess.settings.display, sess.settings.number, out, havetext, &haveunit);
     exit(0);
   }
   std::string want = wanttext;
-  if (replacealias(want))
+  if (replacealias(sess, want))
     exit(1);
   wanttext = &want[0];
   if (funcentry *fn = findfunction(wanttext)) {
     if (people)
-      tell(aside, conversionhints(havetext, &haveunit, wanttext, nullptr));
-    exit(convertbyfunction(out, havetext, &haveunit, fn) ? 1 : 0);
+      tell(aside, conversionhints(sess, havetext, &haveunit, wanttext, nullptr));
+    exit(convertbyfunction(sess, out, havetext, &haveunit, fn) ? 1 : 0);
   }
-  bool list = settings.display.unitlists && strchr(wanttext, ';');
+  bool list = sess.settings.display.unitlists && strchr(wanttext, ';');
   currentcontext().unknownname = nullptr;
-  if (list ? validateunitlist(wanttext, -1) : evaluateinput(&wantunit, wanttext, -1)) {
+  if (list ? validateunitlist(sess, wanttext, -1) : evaluateinput(sess, &wantunit, wanttext, -1)) {
     if (people && !list)
-      tellfailure(aside, wanttext, nullptr, true, true);
+      tellfailure(sess, aside, wanttext, nullptr, true, true);
     exit(1);
   }
   if (people && !list) {
-    tell(aside, readinghints(wanttext));
-    tell(aside, conversionhints(havetext, &haveunit, wanttext, &wantunit));
+    tell(aside, readinghints(sess, wanttext));
+    tell(aside, conversionhints(sess, havetext, &haveunit, wanttext, &wantunit));
   }
   bool islist = strchr(wanttext, ';');
   bool money = involvescurrency(&haveunit) || (!islist && involvescurrency(&wantunit));
-  int failed = islist ? convertunitlist(out, havetext, &haveunit, wanttext)
-                      : printconversion(out, havetext, &haveunit, wanttext, &wantunit);
-  noterates(out, money && !failed);
+  int failed = islist ? convertunitlist(sess, out, havetext, &haveunit, wanttext)
+                      : printconversion(sess.settings.display, sess.settings.number, out, havetext,
+                                        &haveunit, wanttext, &wantunit);
+  noterates(sess, out, money && !failed);
   exit(failed ? 1 : 0);
 }
 
@@ -399,7 +402,10 @@ int main(int argc, char **argv) {
   ensurestandardstreams();
   installnewhandler();
   atexit(checkoutput);
-  setdefaults();
+  // The session of this run: main never returns (every path ends in
+  // exit), so the exit handlers that end the log still find it.
+  session sess;
+  setdefaults(sess.settings);
   progname = getprogramname(argv[0]);
   progdir = getprogdir(argv[0], &progpath);
   if (!progdir)
@@ -425,26 +431,26 @@ int main(int argc, char **argv) {
   personalname = "unitdef.units";
   // An empty PAGER names no program: the default pager stands in.
   if (const char *envpager = getenv("PAGER"); envpager && *envpager)
-    pager = envpager;
+    sess.pager = envpager;
   char *havetext = nullptr;
   char *wanttext = nullptr;
-  interactive = processargs(argc, argv, &havetext, &wanttext);
+  sess.interactive = processargs(sess, argc, argv, &havetext, &wanttext);
   installsignalhandlers();
-  if (settings.run.log)
-    openlog();
+  if (sess.settings.run.log)
+    openlog(sess);
 
-  if (settings.number.format) {
-    if (parsenumformat())
+  if (sess.settings.number.format) {
+    if (parsenumformat(sess.settings.number))
       exit(1);
   } else {
-    if (isexponential())
-      settings.number.digits--;
-    setnumformat();
+    if (sess.settings.number.exponential())
+      sess.settings.number.digits--;
+    setnumformat(sess.settings.number);
   }
-  if (settings.display.verbose == 0)
-    definitionprefix = "";
+  if (sess.settings.display.verbose == 0)
+    sess.settings.display.definitionprefix = "";
 
-  if (settings.run.nfiles == 0) {
+  if (sess.settings.run.nfiles == 0) {
     std::string mainfile = findunitsfile(SEARCH_REPORT);
     if (mainfile.empty())
       exit(1);
@@ -457,17 +463,17 @@ int main(int argc, char **argv) {
     std::string currency = findcurrencyfile();
     if (!currency.empty()) {
       unitsfiles[n++] = dupstr(currency.c_str(), "(main)");
-      currencyrates = currencyratesdate(currency.c_str());
-      if (currencyrates.empty())
-        currencyrates = "unknown date";
+      sess.rates = currencyratesdate(currency.c_str());
+      if (sess.rates.empty())
+        sess.rates = "unknown date";
     }
     if (!personal.empty())
       unitsfiles[n++] = dupstr(personal.c_str(), "(main)");
     unitsfiles[n] = nullptr;
   } else {
-    for (int i = 0; i < settings.run.nfiles; i++)
-      unitsfiles[i] = dupstr(settings.run.file[i], "(main)");
-    unitsfiles[settings.run.nfiles] = nullptr;
+    for (int i = 0; i < sess.settings.run.nfiles; i++)
+      unitsfiles[i] = dupstr(sess.settings.run.file[i], "(main)");
+    unitsfiles[sess.settings.run.nfiles] = nullptr;
   }
   bool nomap = false;
   std::string map = findlocalemap(SEARCH_REPORT, unitsfiles[0], &nomap);
@@ -475,8 +481,8 @@ int main(int argc, char **argv) {
     exit(1);  // said already
   if (!map.empty())
     remaplocale(map.c_str());
-  if (settings.run.listunits)
-    settings.run.quiet = 1;
+  if (sess.settings.run.listunits)
+    sess.settings.run.quiet = 1;
 
   int units = 0;
   int prefixes = 0;
@@ -484,35 +490,41 @@ int main(int argc, char **argv) {
   // On the command line the data files' messages (an unknown unit system
   // given with -u, say) are not shown; a person at a terminal reads them
   // on standard error.
-  bool messagesaside = !interactive && settings.run.units && settings.run.quiet &&
-                       !settings.run.listunits && stderrisatty();
+  bool messagesaside = !sess.interactive && sess.settings.run.units && sess.settings.run.quiet &&
+                       !sess.settings.run.listunits && stderrisatty();
   int savedstdout = -1;
   if (messagesaside) {
-    settings.run.quiet = 0;
+    sess.settings.run.quiet = 0;
     savedstdout = stdouttostderr();
   }
+  readerrun.check = sess.settings.run.check;
+  readerrun.quiet = sess.settings.run.quiet;
+  readerrun.log = sess.log;
   int unreadable = readdatabase(currentdatabase(), unitsfiles, &units, &prefixes, &functions);
+  sess.promptprefix = readerrun.promptprefix;
+  readerrun.promptprefix = nullptr;
   if (messagesaside) {
     restorestdout(savedstdout);
-    settings.run.quiet = 1;
+    sess.settings.run.quiet = 1;
   }
   if (unreadable)
     exit(1);  // a file that cannot be read, or memory exhausted: said already
-  setprompts(&prompts);
+  setprompts(sess, &prompts);
 
-  if (settings.run.listunits) {
-    tryallunits(nullptr, nullptr);
+  if (sess.settings.run.listunits) {
+    tryallunits(sess, nullptr, nullptr);
     exit(0);
   }
-  if (!settings.run.quiet)
-    standardsink().screenonly().printf("%d units, %d prefixes, %d nonlinear units%s\n\n", units,
-                                       prefixes, functions, interactive && stdinisatty() && stdoutisatty() ? "; type help for help" : "");
-  if (settings.run.check) {
+  if (!sess.settings.run.quiet)
+    standardsink(sess).screenonly().printf(
+        "%d units, %d prefixes, %d nonlinear units%s\n\n", units, prefixes, functions,
+        sess.interactive && stdinisatty() && stdoutisatty() ? "; type help for help" : "");
+  if (sess.settings.run.check) {
     outputsink screen{stdout, nullptr};  // the check is never logged
-    checkunits(screen, settings.run.check == 2 || settings.display.verbose == 2);
+    checkunits(sess, screen, sess.settings.run.check == 2 || sess.settings.display.verbose == 2);
     exit(0);
   }
-  if (interactive) {
+  if (sess.interactive) {
     terminalinput = stdinisatty();
     terminaloutput = stdoutisatty();
     sethelpthroughlookup(terminalinput);
@@ -526,7 +538,7 @@ int main(int argc, char **argv) {
       lineeditstart(history.empty() ? nullptr : history.c_str());
       atexit(lineeditstop);
     }
-    interactiveloop();
+    interactiveloop(sess);
   }
-  oneshot(havetext, wanttext);
+  oneshot(sess, havetext, wanttext);
 }

@@ -23,7 +23,7 @@
 #include "env/textwidth.h"
 #include "output/numformat.h"
 
-// The defaults the usage text shows; fixed, whatever the current settings.
+// The defaults the usage text shows; fixed, whatever the current sess.settings.
 static const int USAGEDIGITS = 8;
 static const char USAGETYPE = 'g';
 
@@ -34,13 +34,22 @@ static const int USAGELINES = 42;
 
 static const char SHORTOPTIONS[] = "VIUu:vqechSstf:o:d:mnpr1l:L:8";
 
-// Options without a short form set their setting through getopt's flag
-// pointer and make getopt_long return 0.
+// Options without a short form: getopt_long returns these codes, beyond
+// every character, for them.
+enum longonly {
+  LONG_LISTUNITS = 256,
+  LONG_CHECKVERBOSE,
+  LONG_COMPACT,
+  LONG_NEWSTAR,
+  LONG_OLDSTAR,
+  LONG_CONFORMABLE,
+};
+
 static const struct option LONGOPTIONS[] = {
-    {"list-units", no_argument, &settings.run.listunits, 1},
+    {"list-units", no_argument, nullptr, LONG_LISTUNITS},
     {"check", no_argument, nullptr, 'c'},
-    {"check-verbose", no_argument, &settings.run.check, 2},
-    {"compact", no_argument, &settings.display.verbose, 0},
+    {"check-verbose", no_argument, nullptr, LONG_CHECKVERBOSE},
+    {"compact", no_argument, nullptr, LONG_COMPACT},
     {"digits", required_argument, nullptr, 'd'},
     {"exponential", no_argument, nullptr, 'e'},
     {"file", required_argument, nullptr, 'f'},
@@ -49,23 +58,23 @@ static const struct option LONGOPTIONS[] = {
     {"locale", required_argument, nullptr, 'l'},
     {"log", required_argument, nullptr, 'L'},
     {"minus", no_argument, nullptr, 'm'},
-    {"newstar", no_argument, &settings.lexer.oldstar, 0},
+    {"newstar", no_argument, nullptr, LONG_NEWSTAR},
     {"nolists", no_argument, nullptr, 'n'},
-    {"oldstar", no_argument, &settings.lexer.oldstar, 1},
+    {"oldstar", no_argument, nullptr, LONG_OLDSTAR},
     {"one-line", no_argument, nullptr, '1'},
     {"output-format", required_argument, nullptr, 'o'},
     {"product", no_argument, nullptr, 'p'},
     {"quiet", no_argument, nullptr, 'q'},
     {"round", no_argument, nullptr, 'r'},
     {"show-factor", no_argument, nullptr, 'S'},
-    {"conformable", no_argument, &settings.run.conformable, 1},
+    {"conformable", no_argument, nullptr, LONG_CONFORMABLE},
     {"silent", no_argument, nullptr, 'q'},
     {"strict", no_argument, nullptr, 's'},
     {"terse", no_argument, nullptr, 't'},
     {"unitsfile", no_argument, nullptr, 'U'},
     {"units", required_argument, nullptr, 'u'},
     {"verbose", no_argument, nullptr, 'v'},
-    {"verbose-check", no_argument, &settings.run.check, 2},
+    {"verbose-check", no_argument, nullptr, LONG_CHECKVERBOSE},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0}};
 
@@ -78,17 +87,17 @@ void usageerror() {
   exit(1);
 }
 
-void showunitsfile() {
+void showunitsfile(session &sess) {
   std::string file = findunitsfile(SEARCH_QUIET);
-  outputsink out = standardsink().screenonly();
+  outputsink out = standardsink(sess).screenonly();
   if (!file.empty())
     out.printf("%s\n", file.c_str());
   else
     out.printf("Units data file not found\n");
 }
 
-void usage() {
-  FILE *screen = openpager(USAGELINES);
+void usage(session &sess) {
+  FILE *screen = openpager(sess, USAGELINES);
   outputsink out{screen, nullptr};
   writeusage(out);
   closepager(screen);
@@ -140,14 +149,14 @@ void writeusage(outputsink &out) {
 }
 
 // Drops the format an -o option gave.
-static void dropformat() {
-  free(settings.number.format);
-  settings.number.format = nullptr;
+static void dropformat(session &sess) {
+  free(sess.settings.number.format);
+  sess.settings.number.format = nullptr;
 }
 
 // Appends one -f name; the empty name stands for the main data file.
-static void addfile(const char *name) {
-  if (settings.run.nfiles >= MAXUNITSFILES) {
+static void addfile(session &sess, const char *name) {
+  if (sess.settings.run.nfiles >= MAXUNITSFILES) {
     fprintf(stderr, "At most %d -f specifications are allowed\n",
             MAXUNITSFILES);
     exit(1);
@@ -161,15 +170,15 @@ static void addfile(const char *name) {
       exit(1);  // the search has said why
     file = dupstr(found.c_str(), "(processargs)");
   }
-  settings.run.file[settings.run.nfiles++] = file;
-  settings.run.file[settings.run.nfiles] = nullptr;
+  sess.settings.run.file[sess.settings.run.nfiles++] = file;
+  sess.settings.run.file[sess.settings.run.nfiles] = nullptr;
 }
 
 // Sets digits from the text of -d: "max" or a positive whole number, which
 // the floating types cap at the precision of a double.
-static void setdigits(const char *text) {
+static void setdigits(session &sess, const char *text) {
   if (!strcmp(text, "max")) {
-    settings.number.digits = MAXDIGITS;
+    sess.settings.number.digits = MAXDIGITS;
     return;
   }
   char *end;
@@ -187,15 +196,15 @@ static void setdigits(const char *text) {
     exit(1);
   }
   int digits = value > INT_MAX ? INT_MAX : static_cast<int>(value);
-  int most = strchr("eEgG", settings.number.formattype) ? MAXDIGITS : MAXFORMATFIELD;
+  int most = strchr("eEgG", sess.settings.number.formattype) ? MAXDIGITS : MAXFORMATFIELD;
   if (digits > most) {
     fprintf(stderr,
             "%s: too many significant digits (%d) for '%c' format--using "
             "maximum value (%d)\n",
-            progname, digits, settings.number.formattype, most);
+            progname, digits, sess.settings.number.formattype, most);
     digits = most;
   }
-  settings.number.digits = digits;
+  sess.settings.number.digits = digits;
 }
 
 // Hands the unit system to the data files' var and varnot directives.  The
@@ -242,87 +251,103 @@ static void negativehint(int argc, char **argv) {
   }
 }
 
-int processargs(int argc, char **argv, char **havetext, char **wanttext) {
+int processargs(session &sess, int argc, char **argv, char **havetext, char **wanttext) {
   const char *digitstext = nullptr;
   int wantreport = 0;
   int opt;
   while ((opt = getopt_long(argc, argv, SHORTOPTIONS, LONGOPTIONS,
                             nullptr)) != -1) {
     switch (opt) {
-      case 0:  // a long option that set its flag itself
+      case LONG_LISTUNITS:
+        sess.settings.run.listunits = 1;
+        break;
+      case LONG_CHECKVERBOSE:
+        sess.settings.run.check = 2;
+        break;
+      case LONG_COMPACT:
+        sess.settings.display.verbose = 0;
+        break;
+      case LONG_NEWSTAR:
+        sess.settings.lexer.oldstar = 0;
+        break;
+      case LONG_OLDSTAR:
+        sess.settings.lexer.oldstar = 1;
+        break;
+      case LONG_CONFORMABLE:
+        sess.settings.run.conformable = 1;
         break;
       case '1':
-        settings.display.oneline = 1;
+        sess.settings.display.oneline = 1;
         break;
       case 'c':
-        settings.run.check = 1;
+        sess.settings.run.check = 1;
         break;
       case 'd':
         digitstext = optarg;
-        dropformat();
+        dropformat(sess);
         break;
       case 'e':
-        settings.number.formattype = 'e';
-        dropformat();
+        sess.settings.number.formattype = 'e';
+        dropformat(sess);
         break;
       case 'f':
-        addfile(optarg);
+        addfile(sess, optarg);
         break;
       case 'h':
-        usage();
+        usage(sess);
         exit(0);
       case 'I':
-        settings.display.verbose = 2;
+        sess.settings.display.verbose = 2;
         wantreport = 1;
         break;
       case 'l':
         setlocalename(optarg);
         break;
       case 'L':
-        settings.run.log = optarg;
+        sess.settings.run.log = optarg;
         break;
       case 'm':
-        settings.lexer.minus = 1;
+        sess.settings.lexer.minus = 1;
         break;
       case 'n':
-        settings.display.unitlists = 0;
+        sess.settings.display.unitlists = 0;
         break;
       case 'o':
-        free(settings.number.format);
-        settings.number.format = dupstr(optarg, "(processargs)");
+        free(sess.settings.number.format);
+        sess.settings.number.format = dupstr(optarg, "(processargs)");
         digitstext = nullptr;
         break;
       case 'p':
-        settings.lexer.minus = 0;
+        sess.settings.lexer.minus = 0;
         break;
       case 'q':
-        settings.run.quiet = 1;
+        sess.settings.run.quiet = 1;
         break;
       case 'r':
-        settings.display.round = 1;
+        sess.settings.display.round = 1;
         break;
       case 'S':
-        settings.display.showfactor = 1;
+        sess.settings.display.showfactor = 1;
         break;
       case 's':
-        settings.display.strict = 1;
+        sess.settings.display.strict = 1;
         break;
       case 't':
-        settings.display.oneline = 1;
-        settings.run.quiet = 1;
-        settings.display.strict = 1;
-        settings.display.verbose = 0;
+        sess.settings.display.oneline = 1;
+        sess.settings.run.quiet = 1;
+        sess.settings.display.strict = 1;
+        sess.settings.display.verbose = 0;
         break;
       case 'U':
-        showunitsfile();
+        showunitsfile(sess);
         exit(0);
       case 'u':
         for (char *c = optarg; *c; c++)
           *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
-        settings.run.units = optarg;
+        sess.settings.run.units = optarg;
         break;
       case 'v':
-        settings.display.verbose = 2;
+        sess.settings.display.verbose = 2;
         break;
       case 'V':
         wantreport = 1;
@@ -334,17 +359,17 @@ int processargs(int argc, char **argv, char **havetext, char **wanttext) {
   }
 
   if (digitstext)
-    setdigits(digitstext);
+    setdigits(sess, digitstext);
   // -l has already cut the locale name at its '.', through setlocalename.
   if (wantreport) {
     std::string found;
-    outputsink out = standardsink().screenonly();
-    versioninfo(out, settings.display.verbose, unitsfiles[0], &found);
+    outputsink out = standardsink(sess).screenonly();
+    versioninfo(out, sess.settings.display.verbose, unitsfiles[0], &found);
     exit(0);
   }
-  if (settings.run.units)
-    exportunitsystem(settings.run.units);
-  if (settings.run.check) {
+  if (sess.settings.run.units)
+    exportunitsystem(sess.settings.run.units);
+  if (sess.settings.run.check) {
     if (optind == argc)
       return 1;
     fprintf(stderr,
@@ -356,18 +381,18 @@ int processargs(int argc, char **argv, char **havetext, char **wanttext) {
     case 0:
       return 1;
     case 1:
-      settings.run.quiet = 1;
+      sess.settings.run.quiet = 1;
       *havetext = argv[optind];
       *wanttext = nullptr;
       return 0;
     case 2:
-      if (settings.run.conformable) {
+      if (sess.settings.run.conformable) {
         fprintf(stderr,
                 "Too many arguments (only one unit expression allowed with "
                 "'--conformable').\n");
         usageerror();
       }
-      settings.run.quiet = 1;
+      sess.settings.run.quiet = 1;
       *havetext = argv[optind];
       *wanttext = dupstr(argv[optind + 1], "(processargs)");
       return 0;

@@ -4,15 +4,16 @@
 
 #include <cstdio>
 
+#include "output/session.h"
 #include "output/sink.h"
 
-// Processes the options and arguments.  1 for interactive mode; 0 with
+// Processes the options and arguments into sess.  1 for interactive mode; 0 with
 // *havetext (and *wanttext, or null) filled for one-shot mode.  Ends the
 // program itself for -h, -U, -V, -I and every command-line error.
-int processargs(int argc, char **argv, char **havetext, char **wanttext);
+int processargs(session &sess, int argc, char **argv, char **havetext, char **wanttext);
 
 // Writes the usage text through openpager.
-void usage();
+void usage(session &sess);
 // The usage text itself.
 void writeusage(outputsink &out);
 
@@ -20,7 +21,7 @@ void writeusage(outputsink &out);
 [[noreturn]] void usageerror();
 
 // The -U report: the data file's path, or "Units data file not found".
-void showunitsfile();
+void showunitsfile(session &sess);
 
 // The options processargs reads, as getopt takes them: the short ones, and
 // the long ones ended by an entry without a name.

@@ -107,7 +107,7 @@ class optionsfixture : public ::testing::Test {
     utf8active = 0;
     setlocalename("en_US");
     unitsfiles[0] = nullptr;
-    setdefaults();
+    setdefaults(testsession().settings);
   }
 
   void TearDown() override {
@@ -126,7 +126,7 @@ class optionsfixture : public ::testing::Test {
     datadir = saveddatadir;
     homedir = savedhomedir;
     homeerror = savedhomeerror;
-    setdefaults();
+    setdefaults(testsession().settings);
   }
 
   // Calls processargs with the program name and args; the argument texts
@@ -143,7 +143,7 @@ class optionsfixture : public ::testing::Test {
     argv.push_back(nullptr);
     char *havetext = nullptr, *wanttext = nullptr;
     optind = 0;
-    int result = processargs(static_cast<int>(args.size()), argv.data(),
+    int result = processargs(testsession(), static_cast<int>(args.size()), argv.data(),
                              have ? have : &havetext, want ? want : &wanttext);
     return result;
   }
@@ -185,33 +185,33 @@ TEST_F(options_args, optionssettheirsettings) {
     int *field;
     int value;
   } cases[] = {
-      {{"-v"}, &settings.display.verbose, 2},
-      {{"--compact"}, &settings.display.verbose, 0},
-      {{"-q"}, &settings.run.quiet, 1},
-      {{"--silent"}, &settings.run.quiet, 1},
-      {{"-s"}, &settings.display.strict, 1},
-      {{"-1"}, &settings.display.oneline, 1},
-      {{"-n"}, &settings.display.unitlists, 0},
-      {{"-r"}, &settings.display.round, 1},
-      {{"-S"}, &settings.display.showfactor, 1},
-      {{"-p"}, &settings.lexer.minus, 0},
-      {{"-p", "--minus"}, &settings.lexer.minus, 1},
-      {{"--oldstar"}, &settings.lexer.oldstar, 1},
-      {{"--oldstar", "--newstar"}, &settings.lexer.oldstar, 0},
-      {{"-c"}, &settings.run.check, 1},
-      {{"--check-verbose"}, &settings.run.check, 2},
-      {{"--verbose-check"}, &settings.run.check, 2},
-      {{"--list-units"}, &settings.run.listunits, 1},
-      {{"--conformable"}, &settings.run.conformable, 1},
+      {{"-v"}, &testsession().settings.display.verbose, 2},
+      {{"--compact"}, &testsession().settings.display.verbose, 0},
+      {{"-q"}, &testsession().settings.run.quiet, 1},
+      {{"--silent"}, &testsession().settings.run.quiet, 1},
+      {{"-s"}, &testsession().settings.display.strict, 1},
+      {{"-1"}, &testsession().settings.display.oneline, 1},
+      {{"-n"}, &testsession().settings.display.unitlists, 0},
+      {{"-r"}, &testsession().settings.display.round, 1},
+      {{"-S"}, &testsession().settings.display.showfactor, 1},
+      {{"-p"}, &testsession().settings.lexer.minus, 0},
+      {{"-p", "--minus"}, &testsession().settings.lexer.minus, 1},
+      {{"--oldstar"}, &testsession().settings.lexer.oldstar, 1},
+      {{"--oldstar", "--newstar"}, &testsession().settings.lexer.oldstar, 0},
+      {{"-c"}, &testsession().settings.run.check, 1},
+      {{"--check-verbose"}, &testsession().settings.run.check, 2},
+      {{"--verbose-check"}, &testsession().settings.run.check, 2},
+      {{"--list-units"}, &testsession().settings.run.listunits, 1},
+      {{"--conformable"}, &testsession().settings.run.conformable, 1},
       // unambiguous abbreviations of long options
-      {{"--comp"}, &settings.display.verbose, 0},
-      {{"--conf"}, &settings.run.conformable, 1},
-      {{"--dig", "5"}, &settings.number.digits, 5},
-      {{"--digits=6"}, &settings.number.digits, 6},
+      {{"--comp"}, &testsession().settings.display.verbose, 0},
+      {{"--conf"}, &testsession().settings.run.conformable, 1},
+      {{"--dig", "5"}, &testsession().settings.number.digits, 5},
+      {{"--digits=6"}, &testsession().settings.number.digits, 6},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args[0]);
-    setdefaults();
+    setdefaults(testsession().settings);
     EXPECT_EQ(1, run(c.args));
     EXPECT_EQ(c.value, *c.field);
   }
@@ -219,17 +219,17 @@ TEST_F(options_args, optionssettheirsettings) {
 
 TEST_F(options_args, tersesetsfourflags) {
   EXPECT_EQ(1, run({"-v", "--terse"}));
-  EXPECT_EQ(1, settings.display.oneline);
-  EXPECT_EQ(1, settings.run.quiet);
-  EXPECT_EQ(1, settings.display.strict);
-  EXPECT_EQ(0, settings.display.verbose);
+  EXPECT_EQ(1, testsession().settings.display.oneline);
+  EXPECT_EQ(1, testsession().settings.run.quiet);
+  EXPECT_EQ(1, testsession().settings.display.strict);
+  EXPECT_EQ(0, testsession().settings.display.verbose);
 }
 
 TEST_F(options_args, namedvalues) {
   EXPECT_EQ(1, run({"-l", "de_DE.UTF-8", "--log", "conv.log", "-u", "GAUSS"}));
   EXPECT_STREQ("de_DE", localename);
-  EXPECT_STREQ("conv.log", settings.run.log);
-  EXPECT_STREQ("gauss", settings.run.units);
+  EXPECT_STREQ("conv.log", testsession().settings.run.log);
+  EXPECT_STREQ("gauss", testsession().settings.run.units);
   EXPECT_STREQ("gauss", storage[6].data());  // lower-cased in place
   ASSERT_NE(nullptr, getenv("UNITS_SYSTEM"));
   EXPECT_STREQ("gauss", getenv("UNITS_SYSTEM"));
@@ -256,12 +256,12 @@ TEST_F(options_args, digits) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args[c.args.size() - 1]);
-    setdefaults();
+    setdefaults(testsession().settings);
     testing::internal::CaptureStderr();
     EXPECT_EQ(1, run(c.args));
     EXPECT_EQ(c.warning, testing::internal::GetCapturedStderr());
-    EXPECT_EQ(c.digits, settings.number.digits);
-    EXPECT_EQ(c.type, settings.number.formattype);
+    EXPECT_EQ(c.digits, testsession().settings.number.digits);
+    EXPECT_EQ(c.type, testsession().settings.number.formattype);
   }
 }
 
@@ -302,37 +302,37 @@ TEST_F(options_args, laterofdigitsandformatwins) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[2]);
-    setdefaults();
+    setdefaults(testsession().settings);
     EXPECT_EQ(1, run(c.args));
     if (c.format) {
-      ASSERT_NE(nullptr, settings.number.format);
-      EXPECT_STREQ(c.format, settings.number.format);
+      ASSERT_NE(nullptr, testsession().settings.number.format);
+      EXPECT_STREQ(c.format, testsession().settings.number.format);
     } else {
-      EXPECT_EQ(nullptr, settings.number.format);
+      EXPECT_EQ(nullptr, testsession().settings.number.format);
     }
-    EXPECT_EQ(c.digits, settings.number.digits);
-    EXPECT_EQ(c.type, settings.number.formattype);
+    EXPECT_EQ(c.digits, testsession().settings.number.digits);
+    EXPECT_EQ(c.type, testsession().settings.number.formattype);
   }
 }
 
 TEST_F(options_args, filelist) {
   adddatafile();
   EXPECT_EQ(1, run({"-f", "", "--file", "extra.units"}));
-  ASSERT_EQ(2, settings.run.nfiles);
-  EXPECT_EQ(tmp + "/definitions.units", settings.run.file[0]);
-  EXPECT_STREQ("extra.units", settings.run.file[1]);
-  EXPECT_EQ(nullptr, settings.run.file[2]);
+  ASSERT_EQ(2, testsession().settings.run.nfiles);
+  EXPECT_EQ(tmp + "/definitions.units", testsession().settings.run.file[0]);
+  EXPECT_STREQ("extra.units", testsession().settings.run.file[1]);
+  EXPECT_EQ(nullptr, testsession().settings.run.file[2]);
 
   std::vector<std::string> args;
   for (int i = 0; i < MAXUNITSFILES; i++)
     args.insert(args.end(), {"-f", "f" + std::to_string(i)});
-  setdefaults();
+  setdefaults(testsession().settings);
   EXPECT_EQ(1, run(args));
-  EXPECT_EQ(MAXUNITSFILES, settings.run.nfiles);
-  EXPECT_STREQ("f24", settings.run.file[24]);
-  EXPECT_EQ(nullptr, settings.run.file[25]);
+  EXPECT_EQ(MAXUNITSFILES, testsession().settings.run.nfiles);
+  EXPECT_STREQ("f24", testsession().settings.run.file[24]);
+  EXPECT_EQ(nullptr, testsession().settings.run.file[25]);
 
-  setdefaults();
+  setdefaults(testsession().settings);
   args.insert(args.end(), {"-f", "f25"});
   outcome result = runexit(1, args);
   EXPECT_EQ("At most 25 -f specifications are allowed\n", result.err);
@@ -347,30 +347,30 @@ TEST_F(options_args, emptyfilenamewithoutdatafile) {
 TEST_F(options_args, expressions) {
   char *have = nullptr, *want = nullptr;
   EXPECT_EQ(1, run({"-v"}, &have, &want));
-  EXPECT_EQ(0, settings.run.quiet);
+  EXPECT_EQ(0, testsession().settings.run.quiet);
 
   EXPECT_EQ(0, run({"3 ft"}, &have, &want));
   EXPECT_STREQ("3 ft", have);
   EXPECT_EQ(nullptr, want);
-  EXPECT_EQ(1, settings.run.quiet);
+  EXPECT_EQ(1, testsession().settings.run.quiet);
 
-  setdefaults();
+  setdefaults(testsession().settings);
   EXPECT_EQ(0, run({"inch", "-v", "cm"}, &have, &want));  // options mixed in
   EXPECT_STREQ("inch", have);
   ASSERT_NE(nullptr, want);
   EXPECT_STREQ("cm", want);
-  EXPECT_EQ(1, settings.run.quiet);
-  EXPECT_EQ(2, settings.display.verbose);
+  EXPECT_EQ(1, testsession().settings.run.quiet);
+  EXPECT_EQ(2, testsession().settings.display.verbose);
   free(want);
 
-  setdefaults();
+  setdefaults(testsession().settings);
   EXPECT_EQ(0, run({"--conformable", "m"}, &have, &want));
   EXPECT_STREQ("m", have);
   EXPECT_EQ(nullptr, want);
 
-  setdefaults();
+  setdefaults(testsession().settings);
   EXPECT_EQ(1, run({"-c"}, &have, &want));
-  EXPECT_EQ(1, settings.run.check);
+  EXPECT_EQ(1, testsession().settings.run.check);
 }
 
 TEST_F(options_args, errors) {
@@ -512,7 +512,7 @@ TEST_F(options_usage, textwithoutdatafile) {
 
 // A terminal of 10 rows shows 10 lines itself and pipes 11 to the pager.
 TEST_F(options_usage, pageronlyfortextslongerthantheterminal) {
-  EXPECT_EQ(stdout, openpager(INT_MAX));  // standard output is no terminal
+  EXPECT_EQ(stdout, openpager(testsession(), INT_MAX));  // standard output is no terminal
   std::string paged = tmp + "/paged";
   std::string command = "cat > " + paged;
   fflush(nullptr);
@@ -528,10 +528,10 @@ TEST_F(options_usage, pageronlyfortextslongerthantheterminal) {
         if (terminal < 0 || ioctl(terminal, TIOCSWINSZ, &size) ||
             dup2(terminal, STDOUT_FILENO) < 0)
           exit(3);
-        pager = command.c_str();
-        if (openpager(10) != stdout)
+        testsession().pager = command.c_str();
+        if (openpager(testsession(), 10) != stdout)
           exit(4);
-        FILE *pipe = openpager(11);
+        FILE *pipe = openpager(testsession(), 11);
         if (pipe == stdout)
           exit(5);
         fputs("through the pager\n", pipe);

@@ -33,11 +33,12 @@ char *getprogramname(const char *argv0) {
 static char *builthave = nullptr;
 static char *builtwant = nullptr;
 
-void setprompts(promptsrecord *prompts) {
+void setprompts(const session &sess, promptsrecord *prompts) {
+  const char *promptprefix = sess.promptprefix;
   free(builthave);
   free(builtwant);
   builthave = builtwant = nullptr;
-  if (settings.run.quiet) {
+  if (sess.settings.run.quiet) {
     prompts->haveprompt = prompts->wantprompt = "";
   } else if (promptprefix) {
     size_t len = strlen(promptprefix);
@@ -62,6 +63,10 @@ void setprompts(promptsrecord *prompts) {
   prompts->wantwidth = strwidth(prompts->wantprompt);
 }
 
+// The session whose log openlog opened, for the exit handlers, which take
+// no arguments; null when no log was opened.
+static session *logged = nullptr;
+
 // The log's descriptor, for the signal handler, which may only write(); -1
 // when no log is open.
 static volatile sig_atomic_t logdescriptor = -1;
@@ -71,6 +76,7 @@ static int stdouterror = 0;
 static int logerror = 0;
 
 void flushoutput() {
+  FILE *logfile = logged ? logged->log : nullptr;
   // The log first, at every prompt, so that it holds only whole records
   // and a broken pipe on standard output finds them all written.
   if (logfile && fflush(logfile) != 0 && !logerror)
@@ -83,6 +89,12 @@ void flushoutput() {
 }
 
 void closelog() {
+  if (logged)
+    closelog(*logged);
+}
+
+void closelog(session &sess) {
+  FILE *logfile = sess.log;
   if (!logfile)
     return;
   putc('\n', logfile);
@@ -93,7 +105,7 @@ void closelog() {
     if (!logerror)
       logerror = failed ? saved : errno;
   }
-  logfile = nullptr;
+  sess.log = nullptr;
 }
 
 // The signal handler does only what is safe there: the log's records are
@@ -124,24 +136,26 @@ void checkoutput() {
   if (stdouterror)
     printmessage(stderr, "%s: error writing standard output: %s\n", progname, strerror(stdouterror));
   if (logerror)
-    printmessage(stderr, "%s: error writing log file '%s': %s\n", progname, settings.run.log,
-            strerror(logerror));
+    printmessage(stderr, "%s: error writing log file '%s': %s\n", progname,
+                 logged ? logged->settings.run.log : "", strerror(logerror));
   if (stdouterror || logerror)
     _exit(1);
 }
 
-void openlog() {
-  if (!interactive) {
-    printmessage(stderr, "Log file '%s' ignored in non-interactive mode.\n", settings.run.log);
+void openlog(session &sess) {
+  if (!sess.interactive) {
+    printmessage(stderr, "Log file '%s' ignored in non-interactive mode.\n", sess.settings.run.log);
     return;
   }
-  logfile = openforappend(settings.run.log);
+  FILE *logfile = openforappend(sess.settings.run.log);
   if (!logfile) {
     int saved = errno;
-    printmessage(stderr, "%s: cannot write to log file '%s'.  %s\n", progname, settings.run.log,
-            strerror(saved));
+    printmessage(stderr, "%s: cannot write to log file '%s'.  %s\n", progname,
+                 sess.settings.run.log, strerror(saved));
     exit(1);
   }
+  sess.log = logfile;
+  logged = &sess;
   logdescriptor = fileno(logfile);
   // Whole records, written at every prompt (flushoutput), so that a signal
   // never finds half of one written.

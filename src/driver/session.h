@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "core/runstate.h"
 #include "core/settings.h"
+#include "output/session.h"
 
 // The data files to read, in order, ending with a null slot.
 extern char *unitsfiles[MAXUNITSFILES + 2];
@@ -22,14 +22,17 @@ struct promptsrecord {
 char *getprogramname(const char *argv0);
 
 // Rebuilds the prompts from quiet and the data file's prompt prefix.
-void setprompts(promptsrecord *prompts);
+void setprompts(const session &sess, promptsrecord *prompts);
 
-// Opens the log file named by settings.run.log, writes its header and registers
-// closelog; ends the program with status 1 when it cannot be written.
-void openlog();
+// Opens the log file named by sess.settings.run.log into sess.log, writes its
+// header and registers closelog; ends the program with status 1 when it
+// cannot be written.  sess must live until the program exits.
+void openlog(session &sess);
 
-// Exit handler: ends the log with a newline and closes it.
+// Exit handler: closelog for the session openlog opened.
 void closelog();
+// Ends sess's log with a newline and closes it; nothing without a log.
+void closelog(session &sess);
 
 // Writes what the log and standard output hold, the log first; called
 // before every prompt, so that the log holds only whole records.

@@ -38,23 +38,23 @@ TEST(session, programname) {
 TEST(session, prompts) {
   resettestsettings();
   promptsrecord prompts;
-  setprompts(&prompts);
+  setprompts(testsession(), &prompts);
   EXPECT_STREQ("You have: ", prompts.haveprompt);
   EXPECT_STREQ("You want: ", prompts.wantprompt);
   EXPECT_EQ(10, prompts.havewidth);
 
-  char *saved = promptprefix;
-  promptprefix = const_cast<char *>("[si] ");
-  setprompts(&prompts);
+  char *saved = testsession().promptprefix;
+  testsession().promptprefix = const_cast<char *>("[si] ");
+  setprompts(testsession(), &prompts);
   EXPECT_STREQ("[si] You have: ", prompts.haveprompt);
   EXPECT_STREQ("     You want: ", prompts.wantprompt);
   EXPECT_EQ(15, prompts.wantwidth);
 
-  settings.run.quiet = 1;
-  setprompts(&prompts);
+  testsession().settings.run.quiet = 1;
+  setprompts(testsession(), &prompts);
   EXPECT_STREQ("", prompts.haveprompt);
   EXPECT_EQ(0, prompts.havewidth);
-  promptprefix = saved;
+  testsession().promptprefix = saved;
   resettestsettings();
 }
 
@@ -67,12 +67,13 @@ std::string contents(const std::string &path) {
 
 TEST(session, logendswithanewline) {
   scratchfile log("", ".log");
-  logfile = fopen(log.path.c_str(), "a");
-  fputs("From: 3 ft\n", logfile);
-  closelog();
-  EXPECT_EQ(nullptr, logfile);
+  session sess;
+  sess.log = fopen(log.path.c_str(), "a");
+  fputs("From: 3 ft\n", sess.log);
+  closelog(sess);
+  EXPECT_EQ(nullptr, sess.log);
   EXPECT_EQ("From: 3 ft\n\n", contents(log.path));
-  closelog();  // nothing left to close
+  closelog(sess);  // nothing left to close
 }
 
 // The log holds whole records: what was flushed at a prompt stays, a record
@@ -81,12 +82,12 @@ TEST(session, signalendsthelogthenthesignalendstheprocess) {
   scratchfile log("", ".log");
   EXPECT_EXIT(
       {
-        settings.run.log = const_cast<char *>(log.path.c_str());
-        interactive = 1;
-        openlog();
-        fputs("To:   cm\n", logfile);
+        testsession().settings.run.log = const_cast<char *>(log.path.c_str());
+        testsession().interactive = 1;
+        openlog(testsession());
+        fputs("To:   cm\n", testsession().log);
         flushoutput();
-        fputs("\t* 2.5", logfile);  // cut short
+        fputs("\t* 2.5", testsession().log);  // cut short
         installsignalhandlers();
         raise(SIGTERM);
       },

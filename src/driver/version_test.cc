@@ -18,6 +18,7 @@
 #include "common/alloc.h"
 #include "driver/session.h"
 #include "core/settings.h"
+#include "support/testsupport.h"
 #include "env/discovery.h"
 #include "env/platform.h"
 #include "env/textwidth.h"
@@ -84,7 +85,7 @@ class reportfixture : public ::testing::Test {
     utf8active = 0;
     setlocalename("en_US");
     unitsfiles[0] = nullptr;
-    setdefaults();
+    setdefaults(testsession().settings);
   }
 
   // Frees the places an earlier prepare made (never the saved originals).
@@ -129,7 +130,7 @@ class reportfixture : public ::testing::Test {
     homedir = savedhomedir;
     homeerror = savedhomeerror;
     unitsfiles[0] = nullptr;
-    setdefaults();
+    setdefaults(testsession().settings);
   }
 
   std::string report(int verbose) {

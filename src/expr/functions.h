@@ -35,9 +35,9 @@ int evaluatefunction(evalcontext &ctx, int n, unitvalue **args, funcentry *fn, i
 
 // The same in the current context (algebra/context.h), reading '-' and '*'
 // as lex says.
-int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex = settings.lexer);
+int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex = lexersettings{});
 int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
-                     int allerrors, const lexersettings &lex = settings.lexer);
+                     int allerrors, const lexersettings &lex = lexersettings{});
 
 // The bound value of a parameter name, or null.
 const unitvalue *findparameter(const evalcontext &ctx, const char *name);

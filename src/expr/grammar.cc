@@ -204,7 +204,7 @@ int parseexpression(evalcontext &ctx, unitvalue *out, const char *text, const ch
 
 int parseexpression(unitvalue *out, const char *text, const char **errmsg, int *errpos,
                     const lexersettings *lex) {
-  return incurrentcontext(lex ? *lex : settings.lexer, [&](evalcontext &ctx) {
+  return incurrentcontext(lex ? *lex : lexersettings{}, [&](evalcontext &ctx) {
     return parseexpression(ctx, out, text, errmsg, errpos);
   });
 }

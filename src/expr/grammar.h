@@ -35,7 +35,7 @@ struct arglist {
 int parseexpression(evalcontext &ctx, unitvalue *out, const char *text, const char **errmsg,
                     int *errpos);
 // The same in the current context (algebra/context.h), reading '-' and '*'
-// as lex says; null means the current settings.
+// as lex says; null means the default reading.
 int parseexpression(unitvalue *out, const char *text, const char **errmsg,
                     int *errpos, const lexersettings *lex = nullptr);
 

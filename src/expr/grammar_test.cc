@@ -27,11 +27,12 @@ parsed parse(const std::string &text) {
   unitvalue u;
   const char *message;
   parsed out{0, -1, ""};
-  out.code = parseexpression(&u, text.c_str(), &message, &out.position);
+  const lexersettings &lex = testsession().settings.lexer;
+  out.code = parseexpression(&u, text.c_str(), &message, &out.position, &lex);
   if (!out.code) {
     out.position = -1;
-    if (!normalizeunit(&u)) {
-      out.text = buildunitstr(&u, settings.number.format);
+    if (!normalizeunit(&u, lex)) {
+      out.text = buildunitstr(&u, testsession().settings.number.format);
     } else {
       out.text = "irreducible";
     }
@@ -100,17 +101,17 @@ TEST_F(grammar, valuesandprecedence) {
 }
 
 TEST_F(grammar, productminusandoldstar) {
-  settings.lexer.minus = 0;
+  testsession().settings.lexer.minus = 0;
   EXPECT_EQ("3 m^2", parse("3 m - 1 m").text);
   EXPECT_EQ("1 kg m", parse("kg-m").text);
   EXPECT_EQ(ERR_SYNTAX, parse("3 - - 2").code);
   EXPECT_EQ("-6", parse("-2 3").text);
-  settings.lexer.minus = 1;
+  testsession().settings.lexer.minus = 1;
   EXPECT_EQ(ERR_SUMNONCONFORMABLE, parse("kg-m").code);
-  settings.lexer.oldstar = 1;
+  testsession().settings.lexer.oldstar = 1;
   EXPECT_EQ("0.3", parse("2*3/4*5").text);
   EXPECT_EQ("1 m / s^2", parse("m/s*s").text);
-  settings.lexer.oldstar = 0;
+  testsession().settings.lexer.oldstar = 0;
   EXPECT_EQ("1 m", parse("m/s*s").text);
 }
 

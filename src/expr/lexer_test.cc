@@ -21,7 +21,7 @@ namespace {
 std::vector<std::string> tokens(const char *text) {
   std::vector<std::string> out;
   evalcontext &ctx = currentcontext();
-  ctx.lex = settings.lexer;  // the lexer reads '-' and '*' as its context says
+  ctx.lex = testsession().settings.lexer;  // the lexer reads '-' and '*' as its context says
   parsestate state{text, &ctx, 0, nullptr, ERR_SYNTAX};
   for (;;) {
     tokenvalue value;
@@ -123,8 +123,8 @@ TEST_F(lexer, namesandnumbers) {
 }
 
 TEST_F(lexer, settingschangeoperators) {
-  settings.lexer.minus = 0;
-  settings.lexer.oldstar = 1;
+  testsession().settings.lexer.minus = 0;
+  testsession().settings.lexer.oldstar = 1;
   EXPECT_EQ("unit:kg -prod unit:m *high unit:s eol end", joined("kg-m*s"));
 }
 

@@ -110,24 +110,25 @@ TEST_F(parsergolden, agreeswithbisonparser) {
   const int SHOWN = 10;
   int mismatches = 0;
   for (const goldenrow &row : readgolden(QUORVEX_TESTDATA "/parser-golden.txt")) {
-    settings.lexer.minus = row.minus;
-    settings.lexer.oldstar = row.oldstar;
+    lexersettings lex;
+    lex.minus = row.minus;
+    lex.oldstar = row.oldstar;
     currentcontext().lastset = 1;
     unitvalue u;
     const char *message = nullptr;
     int position = -1;
     int code = 0;
     testing::internal::CaptureStderr();
-    std::string printed =
-        capturestdout([&] { code = parseexpression(&u, row.text.c_str(), &message, &position); });
+    std::string printed = capturestdout(
+        [&] { code = parseexpression(&u, row.text.c_str(), &message, &position, &lex); });
     std::string complaints = testing::internal::GetCapturedStderr();
     std::string value;
     if (code == 0) {
-      int err = normalizeunit(&u);
+      int err = normalizeunit(&u, lex);
       if (err) {
         value = "reduction error " + std::to_string(err);
       } else {
-        value = buildunitstr(&u, settings.number.format);
+        value = buildunitstr(&u, testsession().settings.number.format);
       }
     }
     releaseunit(&u);

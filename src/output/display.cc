@@ -12,7 +12,6 @@
 #include "output/numformat.h"
 #include "output/sink.h"
 
-const char *definitionprefix = "        Definition: ";
 const char *const numberchars = "0123456789.,";
 
 int beginswithnumber(const char *text) {
@@ -23,22 +22,23 @@ static bool hassign(const char *text) {
   return strchr(text, '+') || strchr(text, '-');
 }
 
-void printunitvalue(outputsink &out, const unitvalue *u) {
-  out.puts(buildunitstr(u, settings.number.format).c_str());
+void printunitvalue(const numberformat &num, outputsink &out, const unitvalue *u) {
+  out.puts(buildunitstr(u, num.format).c_str());
 }
 
-void printfactorunit(outputsink &out, double number, const char *unittext) {
+void printfactorunit(const displaysettings &disp, const numberformat &num, outputsink &out,
+                     double number, const char *unittext) {
   int notinteger;
-  bool one = round_to_displayed(1, number, &notinteger);
+  bool one = round_to_displayed(num, 1, number, &notinteger);
   bool integer = !notinteger;
   bool numberfirst = beginswithnumber(unittext);
   if (!(one && numberfirst))
-    out.number(number, settings.number.format);
+    out.number(number, num.format);
   if (hassign(unittext)) {
     out.printf(" (%s)", unittext);
     return;
   }
-  if (!settings.display.showfactor && !strncmp(unittext, "1|", 2)) {
+  if (!disp.showfactor && !strncmp(unittext, "1|", 2)) {
     // A fraction such as 1|3 cup: 3 of them read as 3|3 cup.
     char *intend;
     char *realend;
@@ -61,8 +61,9 @@ void printfactorunit(outputsink &out, double number, const char *unittext) {
     out.printf(numberfirst ? " * %s" : " %s", unittext);
 }
 
-int printconversion(outputsink &out, const char *havetext, const unitvalue *have,
-                    const char *wanttext, const unitvalue *want) {
+int printconversion(const displaysettings &disp, const numberformat &num, outputsink &out,
+                    const char *havetext, const unitvalue *have, const char *wanttext,
+                    const unitvalue *want) {
   const char *pre = "";
   const char *post = "";
   double havefactor = have->factor;
@@ -71,11 +72,11 @@ int printconversion(outputsink &out, const char *havetext, const unitvalue *have
     unitvalue reciprocal;
     memcpy(reciprocal.numerator, have->denominator, sizeof reciprocal.numerator);
     memcpy(reciprocal.denominator, have->numerator, sizeof reciprocal.denominator);
-    if (settings.display.strict || !conformable(&reciprocal, want)) {
-      printnonconformable(out, settings.display.verbose, havetext, have, wanttext, want);
+    if (disp.strict || !conformable(&reciprocal, want)) {
+      printnonconformable(num, out, disp.verbose, havetext, have, wanttext, want);
       return -1;
     }
-    if (settings.display.verbose > 0)
+    if (disp.verbose > 0)
       out.putchar('\t');
     out.puts("reciprocal conversion\n");
     havefactor = 1 / havefactor;
@@ -88,45 +89,46 @@ int printconversion(outputsink &out, const char *havetext, const unitvalue *have
   }
   double first = havefactor / want->factor;
   double second = want->factor / havefactor;
-  if (settings.display.verbose == 2) {
+  if (disp.verbose == 2) {
     out.printf("\t%s%s%s = ", pre, havetext, post);
-    printfactorunit(out, first, wanttext);
+    printfactorunit(disp, num, out, first, wanttext);
   } else {
-    if (settings.display.verbose == 1)
+    if (disp.verbose == 1)
       out.puts("\t* ");
-    out.number(first, settings.number.format);
+    out.number(first, num.format);
   }
-  if (!settings.display.oneline) {
-    if (settings.display.verbose == 2) {
+  if (!disp.oneline) {
+    if (disp.verbose == 2) {
       out.printf("\n\t%s%s%s = (1 / ", pre, havetext, post);
-      out.number(second, settings.number.format);
+      out.number(second, num.format);
       out.putchar(')');
       if (hassign(wanttext))
         out.printf(" (%s)", wanttext);
       else
         out.printf(beginswithnumber(wanttext) ? " * %s" : " %s", wanttext);
     } else {
-      out.puts(settings.display.verbose == 1 ? "\n\t/ " : "\n");
-      out.number(second, settings.number.format);
+      out.puts(disp.verbose == 1 ? "\n\t/ " : "\n");
+      out.number(second, num.format);
     }
   }
   out.putchar('\n');
   return 0;
 }
 
-void printnonconformable(outputsink &out, int verbose, const char *havetext, const unitvalue *have,
-                         const char *wanttext, const unitvalue *want) {
+void printnonconformable(const numberformat &num, outputsink &out, int verbose,
+                         const char *havetext, const unitvalue *have, const char *wanttext,
+                         const unitvalue *want) {
   out.puts("conformability error\n");
   if (verbose == 2)
     out.printf("\t%s = ", havetext);
   else if (verbose == 1)
     out.putchar('\t');
-  printunitvalue(out, have);
+  printunitvalue(num, out, have);
   if (verbose == 2)
     out.printf("\n\t%s = ", wanttext);
   else
     out.puts(verbose == 1 ? "\n\t" : "\n");
-  printunitvalue(out, want);
+  printunitvalue(num, out, want);
   out.putchar('\n');
 }
 
@@ -153,9 +155,10 @@ static bool onlynumberchars(const char *text) {
 // Longer chains than this cannot come from a definition that reduces.
 static const int MAXCHAIN = 1000;
 
-void showdefinition(outputsink &out, const char *havetext, const unitvalue *have) {
-  out.puts(definitionprefix);
-  std::string reduced = buildunitstr(have, settings.number.format);
+void showdefinition(const displaysettings &disp, const numberformat &num, outputsink &out,
+                    const char *havetext, const unitvalue *have) {
+  out.puts(disp.definitionprefix);
+  std::string reduced = buildunitstr(have, num.format);
   std::string last;
   bool printed = false;
   std::string name = havetext;

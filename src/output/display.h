@@ -3,11 +3,8 @@
 #pragma once
 
 #include "algebra/unitvalue.h"
+#include "core/settings.h"
 #include "output/sink.h"
-
-// Printed before every definition display: "        Definition: ", or ""
-// when compact output was chosen at start-up.
-extern const char *definitionprefix;
 
 // Characters that make a unit text begin with a number.
 extern const char *const numberchars;
@@ -16,19 +13,23 @@ extern const char *const numberchars;
 int beginswithnumber(const char *text);
 
 // The reduced form of u (as buildunitstr writes it), without a newline.
-void printunitvalue(outputsink &out, const unitvalue *u);
+void printunitvalue(const numberformat &num, outputsink &out, const unitvalue *u);
 
 // number followed by unittext, as a verbose conversion writes them.
-void printfactorunit(outputsink &out, double number, const char *unittext);
+void printfactorunit(const displaysettings &disp, const numberformat &num, outputsink &out,
+                     double number, const char *unittext);
 
 // The factor and its reciprocal, a reciprocal conversion, or the
 // conformability error (then -1).
-int printconversion(outputsink &out, const char *havetext, const unitvalue *have,
-                    const char *wanttext, const unitvalue *want);
+int printconversion(const displaysettings &disp, const numberformat &num, outputsink &out,
+                    const char *havetext, const unitvalue *have, const char *wanttext,
+                    const unitvalue *want);
 
 // The conformability error, in the layout of verbose (0 to 2).
-void printnonconformable(outputsink &out, int verbose, const char *havetext, const unitvalue *have,
-                         const char *wanttext, const unitvalue *want);
+void printnonconformable(const numberformat &num, outputsink &out, int verbose,
+                         const char *havetext, const unitvalue *have, const char *wanttext,
+                         const unitvalue *want);
 
 // The definition chain of havetext and the reduced form of have.
-void showdefinition(outputsink &out, const char *havetext, const unitvalue *have);
+void showdefinition(const displaysettings &disp, const numberformat &num, outputsink &out,
+                    const char *havetext, const unitvalue *have);

@@ -33,7 +33,7 @@ class displays : public testing::Test {
 
   unitvalue value(const char *text) {
     unitvalue u;
-    EXPECT_EQ(0, evaluateinput(&u, text, -1)) << text;
+    EXPECT_EQ(0, evaluateinput(testsession(), &u, text, -1)) << text;
     return u;
   }
 };
@@ -48,11 +48,12 @@ TEST_F(displays, conversioninthreelayouts) {
       {0, "2.54\n0.39370079\n"},
   };
   for (const auto &c : cases) {
-    settings.display.verbose = c.verbose;
+    testsession().settings.display.verbose = c.verbose;
     memorysink out;
     unitvalue have = value("inch");
     unitvalue want = value("cm");
-    EXPECT_EQ(0, printconversion(out.sink, "inch", &have, "cm", &want));
+    EXPECT_EQ(0, printconversion(testsession().settings.display, testsession().settings.number,
+                                 out.sink, "inch", &have, "cm", &want));
     EXPECT_EQ(c.text, out.screen.str());
     EXPECT_EQ(c.text, out.log.str());  // the log gets every byte
   }
@@ -62,23 +63,26 @@ TEST_F(displays, reciprocalandnonconformable) {
   memorysink out;
   unitvalue have = value("hertz");
   unitvalue want = value("s");
-  EXPECT_EQ(0, printconversion(out.sink, "hertz", &have, "s", &want));
+  EXPECT_EQ(0, printconversion(testsession().settings.display, testsession().settings.number,
+                               out.sink, "hertz", &have, "s", &want));
   EXPECT_EQ("\treciprocal conversion\n\t* 1\n\t/ 1\n", out.screen.str());
 
   memorysink error;
   unitvalue inch = value("inch");
-  EXPECT_EQ(-1, printconversion(error.sink, "inch", &inch, "s", &want));
+  EXPECT_EQ(-1, printconversion(testsession().settings.display, testsession().settings.number,
+                                error.sink, "inch", &inch, "s", &want));
   EXPECT_EQ("conformability error\n\t0.0254 m\n\t1 s\n", error.screen.str());
 
   memorysink verbose;
-  printnonconformable(verbose.sink, 2, "inch", &inch, "s", &want);
+  printnonconformable(testsession().settings.number, verbose.sink, 2, "inch", &inch, "s", &want);
   EXPECT_EQ("conformability error\n\tinch = 0.0254 m\n\ts = 1 s\n", verbose.screen.str());
 }
 
 TEST_F(displays, definitionchain) {
   memorysink out;
   unitvalue have = value("ft");
-  showdefinition(out.sink, "ft", &have);
+  showdefinition(testsession().settings.display, testsession().settings.number, out.sink, "ft",
+                 &have);
   EXPECT_EQ("        Definition: 12 inch = 0.3048 m\n", out.screen.str());
 }
 
@@ -87,7 +91,7 @@ TEST_F(displays, unitlistconversion) {
   unitvalue have = value("5.25 ft");
   char list[] = "ft;inch";
   char havetext[] = "5.25 ft";
-  EXPECT_EQ(0, convertunitlist(out.sink, havetext, &have, list));
+  EXPECT_EQ(0, convertunitlist(testsession(), out.sink, havetext, &have, list));
   EXPECT_EQ("\t5 ft + 3 inch\n", out.screen.str());
 }
 
@@ -101,7 +105,7 @@ TEST_F(displays, screenonlyskipsthelog) {
 
 TEST_F(displays, checkwritestoitssink) {
   memorysink out;
-  checkunits(out.sink, 0);
+  checkunits(testsession(), out.sink, 0);
   std::string text = out.screen.str();
   EXPECT_NE(std::string::npos,
             text.find("'deepbad' defined as '2 ft nosuchunit' irreducible: Unknown unit "

@@ -6,10 +6,9 @@
 
 #include "algebra/reduce.h"
 #include "common/currency.h"
-#include "core/runstate.h"
-#include "core/settings.h"
 #include "env/textwidth.h"
 #include "expr/grammar.h"
+#include "output/session.h"
 
 outputsink screensink() {
   return outputsink{stdout, nullptr};
@@ -27,48 +26,50 @@ void printcaret(int col) {
 }
 
 // The message of error err, with the unknown name for ERR_UNKNOWNNAME.
-static void printerror(outputsink &screen, int err, const char *message) {
+static void printerror(const session &sess, outputsink &screen, int err, const char *message) {
   screen.puts(message);
   if (err == ERR_UNKNOWNNAME && currentcontext().unknownname)
     screen.printf(" '%s'", currentcontext().unknownname);
   screen.putchar('\n');
   if (err == ERR_UNKNOWNNAME && currentcontext().unknownname)
-    printcurrencyhint(screen, currentcontext().unknownname);
+    printcurrencyhint(sess, screen, currentcontext().unknownname);
 }
 
-void printcurrencyhint(outputsink &screen, const char *name) {
-  if (currencyrates.empty() && iscurrencyname(name))
+void printcurrencyhint(const session &sess, outputsink &screen, const char *name) {
+  if (sess.rates.empty() && iscurrencyname(name))
     screen.printf("Currency rates are not installed: run 'quorvex-update-currency' to fetch them.\n");
 }
 
-void printcurrencyhint(const char *name) {
+void printcurrencyhint(const session &sess, const char *name) {
   outputsink screen = screensink();
-  printcurrencyhint(screen, name);
+  printcurrencyhint(sess, screen, name);
 }
 
-int evaluateinput(unitvalue *u, const char *text, int col) {
+int evaluateinput(const session &sess, unitvalue *u, const char *text, int col) {
   outputsink screen = screensink();
-  return evaluateinput(screen, u, text, col);
+  return evaluateinput(sess, screen, u, text, col);
 }
 
-int evaluateinput(outputsink &screen, unitvalue *u, const char *text, int col) {
-  if (settings.display.unitlists && strchr(text, ';')) {
+int evaluateinput(const session &sess, outputsink &screen, unitvalue *u, const char *text,
+                  int col) {
+  const lexersettings &lex = sess.settings.lexer;
+  if (sess.settings.display.unitlists && strchr(text, ';')) {
     screen.puts("Unit list not allowed\n");
     return 1;
   }
   const char *message;
   int position;
-  int err = parseexpression(u, text, &message, &position);
+  int err = parseexpression(u, text, &message, &position, &lex);
   if (err) {
     if (col < 0)
       screen.printf("Error in '%s': ", text);
     else if (!(err == ERR_UNKNOWNNAME && currentcontext().unknownname))
       printcaret(screen, position < 1 ? col : col + strnwidth(text, position) - 1);
-    printerror(screen, err, message);
+    printerror(sess, screen, err, message);
     return 1;
   }
-  if ((err = normalizeunit(u)) != 0) {
-    printerror(screen, err, errormessages[err]);
+  if ((err = normalizeunit(u, lex)) != 0) {
+    printerror(sess, screen, err, errormessages[err]);
     return 1;
   }
   return 0;

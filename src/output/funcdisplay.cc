@@ -7,36 +7,41 @@
 
 #include "algebra/reduce.h"
 #include "algebra/tables.h"
-#include "core/settings.h"
 #include "env/textwidth.h"
 #include "expr/functions.h"
 #include "expr/grammar.h"
 #include "output/display.h"
+#include "output/session.h"
 #include "output/sink.h"
 
 // The reduced form of a units text, or whatever the parser left of it.
-static void printunitstext(outputsink &out, const char *text) {
+static void printunitstext(const session &sess, outputsink &out, const char *text) {
+  const lexersettings &lex = sess.settings.lexer;
   unitvalue u;
-  if (!parseexpression(&u, text, nullptr, nullptr))
-    normalizeunit(&u);
-  printunitvalue(out, &u);
+  if (!parseexpression(&u, text, nullptr, nullptr, &lex))
+    normalizeunit(&u, lex);
+  printunitvalue(sess.settings.number, out, &u);
   releaseunit(&u);
 }
 
-int convertbyfunction(outputsink &out, const char *havetext, unitvalue *have, funcentry *fn) {
+int convertbyfunction(const session &sess, outputsink &out, const char *havetext, unitvalue *have,
+                      funcentry *fn) {
+  const lexersettings &lex = sess.settings.lexer;
+  const displaysettings &disp = sess.settings.display;
+  const numberformat &num = sess.settings.number;
   unitvalue given;
   resetunit(&given);
   copyunitvalue(&given, have);
-  int err = evaluatefunction(1, &have, fn, 1, 0);
+  int err = evaluatefunction(1, &have, fn, 1, 0, lex);
   if (!err)
-    err = normalizeunit(have);
+    err = normalizeunit(have, lex);
   if (!err) {
-    if (settings.display.verbose == 2)
+    if (disp.verbose == 2)
       out.printf("\t%s = %s(", havetext, fn->name);
-    else if (settings.display.verbose == 1)
+    else if (disp.verbose == 1)
       out.putchar('\t');
-    printunitvalue(out, have);
-    if (settings.display.verbose == 2)
+    printunitvalue(num, out, have);
+    if (disp.verbose == 2)
       out.putchar(')');
     out.putchar('\n');
     releaseunit(&given);
@@ -51,16 +56,16 @@ int convertbyfunction(outputsink &out, const char *havetext, unitvalue *have, fu
       if (!*units)
         units = "1";
       out.printf(": conversion requires dimensions of '%s'\n", units);
-      if (settings.display.verbose == 2)
+      if (disp.verbose == 2)
         out.printf("\t%s = ", havetext);
-      else if (settings.display.verbose == 1)
+      else if (disp.verbose == 1)
         out.putchar('\t');
-      printunitvalue(out, &given);
-      if (settings.display.verbose == 2)
+      printunitvalue(num, out, &given);
+      if (disp.verbose == 2)
         out.printf("\n\t%s = ", units);
       else
-        out.puts(settings.display.verbose == 1 ? "\n\t" : "\n");
-      printunitstext(out, units);
+        out.puts(disp.verbose == 1 ? "\n\t" : "\n");
+      printunitstext(sess, out, units);
       out.putchar('\n');
     }
   } else if (err == ERR_OUTSIDEDOMAIN) {
@@ -74,13 +79,13 @@ int convertbyfunction(outputsink &out, const char *havetext, unitvalue *have, fu
   return 1;
 }
 
-void describefunction(outputsink &out, const funcentry *fn, int inverse) {
+void describefunction(const session &sess, outputsink &out, const funcentry *fn, int inverse) {
   if (fn->istable()) {
-    printtable(out, fn, inverse);
+    printtable(sess.settings.display, sess.settings.number, out, fn, inverse);
     return;
   }
-  out.printf("%s%s%s", definitionprefix, inverse ? "~" : "", fn->name);
-  printfunctype(out, inverse ? &fn->inverse : &fn->forward);
+  out.printf("%s%s%s", sess.settings.display.definitionprefix, inverse ? "~" : "", fn->name);
+  printfunctype(sess, out, inverse ? &fn->inverse : &fn->forward);
 }
 
 // " * U" for a units text that begins with a number, else " U".
@@ -88,7 +93,8 @@ static void printunitsafter(outputsink &out, const char *units) {
   out.printf(beginswithnumber(units) ? " * %s" : " %s", units);
 }
 
-void printfunctype(outputsink &out, const functype *type) {
+void printfunctype(const session &sess, outputsink &out, const functype *type) {
+  const numberformat &num = sess.settings.number;
   if (!type->definition) {
     out.puts(" is undefined\n");
     return;
@@ -97,7 +103,7 @@ void printfunctype(outputsink &out, const functype *type) {
   for (int i = 0; i < type->nparams; i++)
     out.printf("%s%s", i ? "," : "", type->params[i]);
   out.printf(") = %s", type->definition);
-  int indent = strwidth(definitionprefix);
+  int indent = strwidth(sess.settings.display.definitionprefix);
   for (int i = 0; i < type->nparams; i++) {
     const char *units = type->units.empty() ? nullptr : type->units[i];
     const interval &range = type->domains[i];
@@ -105,7 +111,8 @@ void printfunctype(outputsink &out, const functype *type) {
     bool shown = false;
     if (units) {
       unitvalue u;
-      dimensioned = parseexpression(&u, units, nullptr, nullptr) || unittonumber(&u);
+      dimensioned = parseexpression(&u, units, nullptr, nullptr, &sess.settings.lexer) ||
+                    unittonumber(&u, sess.settings.lexer);
       shown = dimensioned || u.factor != 1;
       releaseunit(&u);
     }
@@ -114,7 +121,7 @@ void printfunctype(outputsink &out, const functype *type) {
     if (minfinite || maxfinite) {
       out.printf("\n%*sdefined for ", indent, "");
       if (minfinite && maxfinite) {
-        out.number(range.min, settings.number.format);
+        out.number(range.min, num.format);
         if (shown)
           printunitsafter(out, units);
         out.puts(range.minopen ? " < " : " <= ");
@@ -122,10 +129,10 @@ void printfunctype(outputsink &out, const functype *type) {
       out.puts(type->params[i]);
       if (!maxfinite) {
         out.puts(range.minopen ? " > " : " >= ");
-        out.number(range.min, settings.number.format);
+        out.number(range.min, num.format);
       } else {
         out.puts(range.maxopen ? " < " : " <= ");
-        out.number(range.max, settings.number.format);
+        out.number(range.max, num.format);
       }
       if (shown)
         printunitsafter(out, units);
@@ -142,15 +149,16 @@ void printfunctype(outputsink &out, const functype *type) {
   out.putchar('\n');
 }
 
-void printtable(outputsink &out, const funcentry *fn, int inverse) {
-  out.printf("%sinterpolated table with points\n", definitionprefix);
-  const char *lead = settings.display.verbose > 0 ? "\t\t    " : "";
+void printtable(const displaysettings &disp, const numberformat &num, outputsink &out,
+                const funcentry *fn, int inverse) {
+  out.printf("%sinterpolated table with points\n", disp.definitionprefix);
+  const char *lead = disp.verbose > 0 ? "\t\t    " : "";
   if (!inverse) {
     for (int i = 0; i < fn->npoints(); i++) {
       out.printf("%s%s(", lead, fn->name);
-      out.number(fn->points[i].x, settings.number.format);
+      out.number(fn->points[i].x, num.format);
       out.puts(") = ");
-      out.number(fn->points[i].y, settings.number.format);
+      out.number(fn->points[i].y, num.format);
       printunitsafter(out, fn->tableunits);
       out.putchar('\n');
     }
@@ -160,10 +168,10 @@ void printtable(outputsink &out, const funcentry *fn, int inverse) {
   for (int k = 0; k < fn->npoints(); k++) {
     const tablepoint &point = fn->points[ascending ? k : fn->npoints() - 1 - k];
     out.printf("%s~%s(", lead, fn->name);
-    out.number(point.y, settings.number.format);
+    out.number(point.y, num.format);
     printunitsafter(out, fn->tableunits);
     out.puts(") = ");
-    out.number(point.x, settings.number.format);
+    out.number(point.x, num.format);
     out.putchar('\n');
   }
 }

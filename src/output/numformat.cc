@@ -12,34 +12,39 @@
 #include "common/alloc.h"
 #include "core/settings.h"
 
-char savedtype = 0;
+// What the C library really performs besides the standard conversions.
+struct libraryformats {
+  char types[9] = "gGeEf";  // room for "gGeEf", "F", "aA" and the terminator
+  int grouping = 0;         // the digit-grouping flag groups
+};
 
-// Room for "gGeEf", "F", "aA" and the terminator.
-static char types[9] = "gGeEf";
-static int probed = 0;
-static int groupingsupported = 0;
-
-// Asks the C library once which optional conversions it really performs:
-// %F, %a, and the digit-grouping flag (which a library may accept but
-// ignore, as glibc does in the C locale).
-static void probelibrary() {
-  if (probed)
-    return;
-  probed = 1;
+// Asks the C library which optional conversions it really performs: %F,
+// %a, and the digit-grouping flag (which a library may accept but ignore,
+// as glibc does in the C locale).
+static libraryformats probelibrary() {
+  libraryformats found;
   char text[64];
   int len = snprintf(text, sizeof text, "%.1F", 1.2);
   if (len == 3 && text[0] == '1' && text[2] == '2')
-    strcat(types, "F");
+    strcat(found.types, "F");
   snprintf(text, sizeof text, "%.0a", 2.0);
   if (!strcmp(text, "0x1p+1"))
-    strcat(types, "aA");
+    strcat(found.types, "aA");
   len = snprintf(text, sizeof text, "%'.0f", 1234.0);
-  groupingsupported = len >= 3 && text[0] == '1' && text[2] == '2';
+  found.grouping = len >= 3 && text[0] == '1' && text[2] == '2';
+  return found;
+}
+
+// Process-wide, because what the C library can print is a fact of the
+// process: probed once, on first use, and read-only afterwards (the
+// initialisation of a function-local static is thread-safe).
+static const libraryformats &library() {
+  static const libraryformats found = probelibrary();
+  return found;
 }
 
 const char *validtypes() {
-  probelibrary();
-  return types;
+  return library().types;
 }
 
 static int isasciiletterordigit(char c) {
@@ -62,9 +67,10 @@ static int readdecimal(const char **text) {
   return value;
 }
 
-int parsenumformat() {
-  probelibrary();
-  const char *text = settings.number.format;
+int parsenumformat(numberformat &num) {
+  const char *types = library().types;
+  int groupingsupported = library().grouping;
+  const char *text = num.format;
   int errors = 0;
 
   if (text[0] != '%') {
@@ -162,56 +168,53 @@ int parsenumformat() {
   }
 
   char *newflags = dupnstr(flags, nflags, "(parsenumformat)");
-  free(settings.number.formatflags);
-  settings.number.formatflags = newflags;
-  settings.number.formatwidth = width;
-  settings.number.digits = precision;
-  settings.number.formattype = type;
+  free(num.formatflags);
+  num.formatflags = newflags;
+  num.formatwidth = width;
+  num.digits = precision;
+  num.formattype = type;
   return 0;
 }
 
-void setnumformat() {
-  const char *flags = settings.number.formatflags;
-  int width = settings.number.formatwidth;
+void setnumformat(numberformat &num) {
+  const char *flags = num.formatflags;
+  int width = num.formatwidth;
   int len = width > 0
-                ? snprintf(nullptr, 0, "%%%s%d.%d%c", flags, width,
-                           settings.number.digits, settings.number.formattype)
-                : snprintf(nullptr, 0, "%%%s.%d%c", flags, settings.number.digits,
-                           settings.number.formattype);
+                ? snprintf(nullptr, 0, "%%%s%d.%d%c", flags, width, num.digits, num.formattype)
+                : snprintf(nullptr, 0, "%%%s.%d%c", flags, num.digits, num.formattype);
   char *built = static_cast<char *>(mustalloc(len + 1, "(setnumformat)"));
   if (width > 0)
-    snprintf(built, len + 1, "%%%s%d.%d%c", flags, width, settings.number.digits,
-             settings.number.formattype);
+    snprintf(built, len + 1, "%%%s%d.%d%c", flags, width, num.digits, num.formattype);
   else
-    snprintf(built, len + 1, "%%%s.%d%c", flags, settings.number.digits,
-             settings.number.formattype);
-  free(settings.number.format);
-  settings.number.format = built;
+    snprintf(built, len + 1, "%%%s.%d%c", flags, num.digits, num.formattype);
+  free(num.format);
+  num.format = built;
 }
 
-void setsignificantdigits(int n) {
-  settings.number.digits = isexponential() ? n - 1 : n;
-  setnumformat();
+void setsignificantdigits(numberformat &num, int n) {
+  num.digits = num.exponential() ? n - 1 : n;
+  setnumformat(num);
 }
 
-int significantdigits() {
-  return isexponential() ? settings.number.digits + 1 : settings.number.digits;
+int significantdigits(const numberformat &num) {
+  return num.exponential() ? num.digits + 1 : num.digits;
 }
 
-void setexponential(int on) {
-  if ((on != 0) == (isexponential() != 0))
+void setexponential(numberformat &num, int on) {
+  if ((on != 0) == (num.exponential() != 0))
     return;
+  char &savedtype = num.savedtype;
   if (on) {
-    savedtype = settings.number.formattype;
+    savedtype = num.formattype;
     if (savedtype == 'g' || savedtype == 'G')
-      settings.number.digits--;  // one digit moves in front of the point
-    settings.number.formattype = 'e';
+      num.digits--;  // one digit moves in front of the point
+    num.formattype = 'e';
   } else {
-    settings.number.formattype = savedtype ? savedtype : 'g';
-    if (settings.number.formattype == 'g' || settings.number.formattype == 'G')
-      settings.number.digits++;
+    num.formattype = savedtype ? savedtype : 'g';
+    if (num.formattype == 'g' || num.formattype == 'G')
+      num.digits++;
   }
-  setnumformat();
+  setnumformat(num);
 }
 
 // The precision N of a format that is exactly "%.Ng" with N from 1 to 17,
@@ -251,7 +254,7 @@ int formatnumber(char *text, size_t size, double value, const char *format) {
 }
 #pragma GCC diagnostic pop
 
-int round_to_displayed(double target, double value, int *notinteger) {
+int round_to_displayed(const numberformat &num, double target, double value, int *notinteger) {
   if (!std::isfinite(value)) {
     if (notinteger)
       *notinteger = 1;
@@ -260,7 +263,7 @@ int round_to_displayed(double target, double value, int *notinteger) {
   // Most texts fit the buffer on the stack; measuring gives room for any
   // width, precision or grouping.
   char local[64];
-  int len = formatnumber(local, sizeof local, value, settings.number.format);
+  int len = formatnumber(local, sizeof local, value, num.format);
   if (len < 0) {  // a width or precision beyond what printf can produce
     if (notinteger)
       *notinteger = 1;
@@ -269,7 +272,7 @@ int round_to_displayed(double target, double value, int *notinteger) {
   char *text = local;
   if (static_cast<size_t>(len) >= sizeof local) {
     text = static_cast<char *>(mustalloc(len + 1, "(round_to_displayed)"));
-    formatnumber(text, len + 1, value, settings.number.format);
+    formatnumber(text, len + 1, value, num.format);
   }
   if (notinteger)
     *notinteger = text[strspn(text, "0123456789")] != 0;

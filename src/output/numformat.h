@@ -4,8 +4,7 @@
 
 #include <cstddef>
 
-// The type that was in force when exponential output was last switched on.
-extern char savedtype;
+#include "core/settings.h"
 
 // Upper limit of significant digits for the e, E, g and G types.
 const int MAXDIGITS = 15;
@@ -15,31 +14,31 @@ const int MAXDIGITS = 15;
 const int MAXFORMATFIELD = 1000;
 
 // The accepted conversion types: "gGeEf", plus F and aA where the C library
-// supports them.  Probed once.
+// supports them.  Probed once for the process.
 const char *validtypes();
 
-// Checks the candidate text in settings.number.format.  0 when acceptable (flags,
+// Checks the candidate text in num.format.  0 when acceptable (flags,
 // width, digits and type are taken from it); -1 after printing why not, with
 // the other parts left as they were.
-int parsenumformat();
+int parsenumformat(numberformat &num);
 
-// Rebuilds settings.number.format from flags, width, digits and type.
-void setnumformat();
+// Rebuilds num.format from flags, width, digits and type.
+void setnumformat(numberformat &num);
 
 // Sets n significant digits (n >= 1, already limited for e/E/g/G) and
 // rebuilds the format.
-void setsignificantdigits(int n);
+void setsignificantdigits(numberformat &num, int n);
 
 // The number of significant digits the user sees: digits, plus 1 for e and E.
-int significantdigits();
+int significantdigits(const numberformat &num);
 
 // Switches exponential output on (1) or off (0); no change when already so.
-void setexponential(int on);
+void setexponential(numberformat &num, int on);
 
-// 1 when value printed with the format reads back as exactly target.  When
+// 1 when value printed with num's format reads back as exactly target.  When
 // notinteger is given it becomes 1 if the printed text has any character
 // other than the digits 0-9.
-int round_to_displayed(double target, double value, int *notinteger);
+int round_to_displayed(const numberformat &num, double target, double value, int *notinteger);
 
 // Writes value as the printf conversion format prints it, into text of
 // the given size, and returns the length printf gives (text is cut short,

@@ -18,29 +18,20 @@
 
 namespace {
 
-// Each test starts from the default settings with the default format built,
-// and gives the settings, the program name and savedtype back afterwards.
+// Each test starts from its own default settings with the default format
+// built, and gives the program name back afterwards.
 class numformattest : public testing::Test {
  protected:
   void SetUp() override {
-    saved = settings;
-    // The saved record keeps its texts; the test's own settings get fresh ones.
-    settings.number.formatflags = nullptr;
-    settings.number.format = nullptr;
-    settings.run.nfiles = 0;
     savedprogname = progname;
-    oldsavedtype = savedtype;
     progname = "quorvex";
-    savedtype = 0;
-    setdefaults();
-    setnumformat();
+    setdefaults(settings);
+    setnumformat(settings.number);
   }
   void TearDown() override {
     free(settings.number.format);
     free(settings.number.formatflags);
-    settings = saved;
     progname = savedprogname;
-    savedtype = oldsavedtype;
   }
 
   // Offers text as a user format the way the set command does, returning
@@ -49,7 +40,7 @@ class numformattest : public testing::Test {
     char *old = settings.number.format;
     settings.number.format = dupstr(text, nullptr);
     testing::internal::CaptureStderr();
-    int result = parsenumformat();
+    int result = parsenumformat(settings.number);
     *messages = testing::internal::GetCapturedStderr();
     if (result == 0) {
       free(old);
@@ -60,9 +51,8 @@ class numformattest : public testing::Test {
     return result;
   }
 
-  settingsrecord saved;
+  settingsrecord settings;
   const char *savedprogname;
-  char oldsavedtype;
 };
 
 const char CLOSING[] =
@@ -88,7 +78,7 @@ TEST_F(numformattest, buildsfromparts) {
     settings.number.formatwidth = c.width;
     settings.number.digits = c.digits;
     settings.number.formattype = c.type;
-    setnumformat();
+    setnumformat(settings.number);
     EXPECT_STREQ(c.format, settings.number.format);
   }
 }
@@ -106,10 +96,10 @@ TEST_F(numformattest, significantdigits) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.format);
     settings.number.formattype = c.type;
-    setsignificantdigits(c.n);
+    setsignificantdigits(settings.number, c.n);
     EXPECT_EQ(c.digits, settings.number.digits);
     EXPECT_STREQ(c.format, settings.number.format);
-    EXPECT_EQ(c.n, significantdigits());
+    EXPECT_EQ(c.n, significantdigits(settings.number));
   }
 }
 
@@ -238,9 +228,9 @@ TEST_F(numformattest, roundtodisplayed) {
     free(settings.number.format);
     settings.number.format = dupstr(c.format, nullptr);
     int notinteger = -1;
-    EXPECT_EQ(c.same, round_to_displayed(c.target, c.value, &notinteger));
+    EXPECT_EQ(c.same, round_to_displayed(settings.number, c.target, c.value, &notinteger));
     EXPECT_EQ(c.notinteger, notinteger);
-    EXPECT_EQ(c.same, round_to_displayed(c.target, c.value, nullptr));
+    EXPECT_EQ(c.same, round_to_displayed(settings.number, c.target, c.value, nullptr));
   }
 }
 
@@ -259,17 +249,36 @@ TEST_F(numformattest, exponentialonandoff) {
     SCOPED_TRACE(c.start);
     std::string messages;
     ASSERT_EQ(0, tryformat(c.start, &messages));
-    savedtype = 0;
-    setexponential(1);
+    settings.number.savedtype = 0;
+    setexponential(settings.number, 1);
     EXPECT_STREQ(c.on, settings.number.format);
-    EXPECT_EQ(c.saved, savedtype);
-    setexponential(1);
+    EXPECT_EQ(c.saved, settings.number.savedtype);
+    setexponential(settings.number, 1);
     EXPECT_STREQ(c.on, settings.number.format);
-    EXPECT_EQ(c.saved, savedtype);
-    setexponential(0);
+    EXPECT_EQ(c.saved, settings.number.savedtype);
+    setexponential(settings.number, 0);
     EXPECT_STREQ(c.start, settings.number.format);
     EXPECT_EQ(c.saved, settings.number.formattype);
   }
+}
+
+// Two formats switched in turn each come back to their own type: what a
+// switch remembers belongs to the format switched.
+TEST_F(numformattest, exponentialremembersthetypeofitsownformat) {
+  settingsrecord other;
+  setdefaults(other);
+  other.number.formattype = 'f';
+  setnumformat(other.number);
+  setexponential(settings.number, 1);
+  setexponential(other.number, 1);
+  EXPECT_STREQ("%.7e", settings.number.format);
+  EXPECT_STREQ("%.8e", other.number.format);
+  setexponential(settings.number, 0);
+  setexponential(other.number, 0);
+  EXPECT_STREQ("%.8g", settings.number.format);
+  EXPECT_STREQ("%.8f", other.number.format);
+  free(other.number.format);
+  free(other.number.formatflags);
 }
 
 TEST_F(numformattest, exponentialunchangedwhenalreadyso) {
@@ -277,20 +286,20 @@ TEST_F(numformattest, exponentialunchangedwhenalreadyso) {
   // asks for the state already in force.
   std::string messages;
   ASSERT_EQ(0, tryformat("%.0g", &messages));
-  setexponential(0);
-  setexponential(0);
+  setexponential(settings.number, 0);
+  setexponential(settings.number, 0);
   EXPECT_STREQ("%.0g", settings.number.format);
   EXPECT_EQ(1, settings.number.digits);
 
   ASSERT_EQ(0, tryformat("%.3E", &messages));
-  savedtype = 'f';
-  setexponential(1);
+  settings.number.savedtype = 'f';
+  setexponential(settings.number, 1);
   EXPECT_STREQ("%.3E", settings.number.format);
-  EXPECT_EQ('f', savedtype);
+  EXPECT_EQ('f', settings.number.savedtype);
 
   // With no type saved, switching off falls back to g.
-  savedtype = 0;
-  setexponential(0);
+  settings.number.savedtype = 0;
+  setexponential(settings.number, 0);
   EXPECT_STREQ("%.4g", settings.number.format);
 }
 

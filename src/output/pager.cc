@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "common/alloc.h"
-#include "core/runstate.h"
 #include "env/platform.h"
+#include "output/session.h"
 
-FILE *openpager(int lines) {
+FILE *openpager(const session &sess, int lines) {
+  const char *pager = sess.pager;
   if (stdoutisatty() && consolerows() < lines) {
     fflush(stdout);  // what was printed already comes before the pager's text
     FILE *pipe = popen(pager, "w");

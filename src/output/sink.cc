@@ -6,8 +6,8 @@
 
 #include "common/alloc.h"
 
-#include "core/runstate.h"
 #include "output/numformat.h"
+#include "output/session.h"
 
 int outputsink::printf(const char *format, ...) {
   va_list args;
@@ -96,6 +96,6 @@ void outputsink::number(double value, const char *format) {
 }
 #pragma GCC diagnostic pop
 
-outputsink standardsink() {
-  return outputsink{stdout, logfile};
+outputsink standardsink(const session &sess) {
+  return outputsink{stdout, sess.log};
 }

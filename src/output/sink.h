@@ -35,5 +35,7 @@ struct outputsink {
   outputsink screenonly() const { return outputsink{screen, nullptr}; }
 };
 
-// Standard output, and the log file when one is open.
-outputsink standardsink();
+struct session;
+
+// Standard output, and the session's log file when one is open.
+outputsink standardsink(const session &sess);

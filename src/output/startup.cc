@@ -9,14 +9,15 @@
 #include "database/reader.h"
 #include "env/textwidth.h"
 #include "output/numformat.h"
+#include "output/session.h"
 
-void startup(const char *name, bool utf8) {
-  setdefaults();
+void startup(session &sess, const char *name, bool utf8) {
+  setdefaults(sess.settings);
   progname = name;
   if (utf8)
     setenv("LC_ALL", "C.UTF-8", 0);
   setuplocale();
-  setnumformat();
+  setnumformat(sess.settings.number);
 }
 
 int readstartfiles(database &db, const char *const *files, FILE *errfile, int *units,

@@ -6,12 +6,14 @@
 #include <cstdio>
 
 struct database;
+struct session;
 
-// The settings and locale set up before any reading: the default settings,
+// The settings and locale set up before any reading: the default settings
+// of sess,
 // the program's name, the locale (with LC_ALL set to C.UTF-8 first when
 // utf8 is set and the environment does not set it) and the default number
 // format.
-void startup(const char *name, bool utf8 = false);
+void startup(session &sess, const char *name, bool utf8 = false);
 
 // Reads the data files of the null-terminated list into db in order, each
 // with its includes, messages going to errfile; the counters (any may be

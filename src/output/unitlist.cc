@@ -11,12 +11,12 @@
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "common/numeric.h"
-#include "core/settings.h"
 #include "env/textwidth.h"
 #include "expr/grammar.h"
 #include "output/display.h"
 #include "output/evaluate.h"
 #include "output/numformat.h"
+#include "output/session.h"
 #include "output/sink.h"
 
 static bool isblank(const char *text) {
@@ -24,20 +24,20 @@ static bool isblank(const char *text) {
 }
 
 // Parses and reduces text without a word; every name left must be primitive.
-static bool silentvalue(unitvalue *u, const char *text) {
+static bool silentvalue(const lexersettings &lex, unitvalue *u, const char *text) {
   unitvalue one;
   resetunit(&one);
-  return !parseexpression(u, text, nullptr, nullptr) && !normalizeunit(u) &&
+  return !parseexpression(u, text, nullptr, nullptr, &lex) && !normalizeunit(u, lex) &&
          !productsdiffer(u->numerator, one.numerator, isprimitivename) &&
          !productsdiffer(u->denominator, one.denominator, isprimitivename);
 }
 
-int validateunitlist(char *list, int col) {
+int validateunitlist(const session &sess, char *list, int col) {
   outputsink screen = screensink();
-  return validateunitlist(screen, list, col);
+  return validateunitlist(sess, screen, list, col);
 }
 
-int validateunitlist(outputsink &screen, char *list, int col) {
+int validateunitlist(const session &sess, outputsink &screen, char *list, int col) {
   bool silent = col == SILENTCHECK;
   unitvalue first;
   resetunit(&first);
@@ -66,9 +66,9 @@ int validateunitlist(outputsink &screen, char *list, int col) {
     resetunit(&value);
     bool ok;
     if (silent) {
-      ok = silentvalue(&value, element);
+      ok = silentvalue(sess.settings.lexer, &value, element);
     } else {
-      ok = !evaluateinput(screen, &value, element, col);
+      ok = !evaluateinput(sess, screen, &value, element, col);
       if (!ok)
         screen.printf("Error in unit list entry: %s\n", element);
     }
@@ -98,7 +98,7 @@ int validateunitlist(outputsink &screen, char *list, int col) {
           trimspaces(element);
           printcaret(screen, col);
           // Always the verbose form, and never to the log.
-          printnonconformable(screen, 2, list, &first, element, &value);
+          printnonconformable(sess.settings.number, screen, 2, list, &first, element, &value);
         }
         releaseunit(&value);
         releaseunit(&first);
@@ -120,12 +120,12 @@ int validateunitlist(outputsink &screen, char *list, int col) {
   }
 }
 
-int replacealias(std::string &text) {
+int replacealias(const session &sess, std::string &text) {
   outputsink screen = screensink();
-  return replacealias(screen, text);
+  return replacealias(sess, screen, text);
 }
 
-int replacealias(outputsink &screen, std::string &text) {
+int replacealias(const session &sess, outputsink &screen, std::string &text) {
   size_t start = text.find_first_not_of(' ');
   size_t end = text.find_last_not_of(' ');
   text = start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
@@ -135,7 +135,7 @@ int replacealias(outputsink &screen, std::string &text) {
   if (!entry)
     return 0;
   std::string check = entry->definition;
-  if (validateunitlist(&check[0], SILENTCHECK)) {
+  if (validateunitlist(sess, &check[0], SILENTCHECK)) {
     screen.puts("Unit list definition contains errors.\n");
     return 1;
   }
@@ -180,7 +180,7 @@ static char *lastelement(const char *list) {
   return text;
 }
 
-unitlistvalue computeunitlist(const unitvalue *have, char *list) {
+unitlistvalue computeunitlist(const session &sess, const unitvalue *have, char *list) {
   unitlistvalue v;
   const double hf = have->factor;
   v.negative = hf < 0;
@@ -191,7 +191,7 @@ unitlistvalue computeunitlist(const unitvalue *have, char *list) {
   const double magnitude = fabs(hf);
   double remainder = magnitude;
   char *roundingtext = nullptr;
-  if (settings.display.round) {
+  if (sess.settings.display.round) {
     size_t len = strlen(list);
     if (len && list[len - 1] == ';')
       list[len - 1] = 0;
@@ -217,10 +217,10 @@ unitlistvalue computeunitlist(const unitvalue *have, char *list) {
 
     unitvalue value;
     int position;
-    int err = parseexpression(&value, text, &v.message, &position);
+    int err = parseexpression(&value, text, &v.message, &position, &sess.settings.lexer);
     if (err) {
       v.fault = LISTPARSE;
-    } else if ((err = normalizeunit(&value)) != 0) {
+    } else if ((err = normalizeunit(&value, sess.settings.lexer)) != 0) {
       v.fault = LISTREDUCE;
       v.message = errormessages[err];
     }
@@ -237,15 +237,16 @@ unitlistvalue computeunitlist(const unitvalue *have, char *list) {
         v.faulttext = text;
         break;
       }
-      if (settings.display.round) {
+      if (sess.settings.display.round) {
         double unitfactor = value.factor;
         v.roundedto = text;
         if (!v.rounding.empty()) {
           trimspaces(&v.rounding[0]);
           v.rounding.resize(strlen(v.rounding.c_str()));
           unitvalue rounding;
-          if (parseexpression(&rounding, v.rounding.c_str(), nullptr, nullptr) ||
-              normalizeunit(&rounding)) {
+          if (parseexpression(&rounding, v.rounding.c_str(), nullptr, nullptr,
+                              &sess.settings.lexer) ||
+              normalizeunit(&rounding, sess.settings.lexer)) {
             releaseunit(&rounding);
             releaseunit(&value);
             v.fault = LISTROUNDING;
@@ -315,7 +316,7 @@ unitlistvalue computeunitlist(const unitvalue *have, char *list) {
           roundedfraction = round(fraction * pow(10.0, fractiondigits)) / pow(10.0, fractiondigits);
         }
       }
-      if (round_to_displayed(1, roundedfraction, nullptr)) {
+      if (round_to_displayed(sess.settings.number, 1, roundedfraction, nullptr)) {
         whole += 1;
         remainder = 0;
       }
@@ -326,7 +327,7 @@ unitlistvalue computeunitlist(const unitvalue *have, char *list) {
     }
     int scale = shown == 0 ? digits : digits - clamptoint(ceil(log10(fabs(shown))));
     shown = round(shown * pow(10.0, scale)) / pow(10.0, scale);
-    if (islast && round_to_displayed(0, shown, nullptr))
+    if (islast && round_to_displayed(sess.settings.number, 0, shown, nullptr))
       shown = 0;
     v.parts.push_back({text, shown, shown != 0 && floor(log10(shown)) + 1 >= digits});
     releaseunit(&value);
@@ -339,7 +340,7 @@ unitlistvalue computeunitlist(const unitvalue *have, char *list) {
   return v;
 }
 
-int printunitlist(outputsink &out, char *havetext, const unitvalue *have,
+int printunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have,
                   const unitlistvalue &v) {
   outputsink screen = out.screenonly();  // errors are never logged
   if (v.fault == LISTNOTFINITE) {
@@ -347,27 +348,27 @@ int printunitlist(outputsink &out, char *havetext, const unitvalue *have,
     return 1;
   }
   if (v.begun) {
-    if (settings.display.verbose == 2) {
+    if (sess.settings.display.verbose == 2) {
       trimspaces(havetext);
       out.printf("\t%s = ", havetext);
-    } else if (settings.display.verbose == 1) {
+    } else if (sess.settings.display.verbose == 1) {
       out.putchar('\t');
     }
   }
   bool printed = false;
   bool isfirst = true;
   for (const unitlistpart &part : v.parts) {
-    if (settings.display.verbose == 0) {
+    if (sess.settings.display.verbose == 0) {
       if (!isfirst)
         out.putchar(';');
-      out.number(part.shown, settings.number.format);
+      out.number(part.shown, sess.settings.number.format);
       printed = true;
     } else if (part.shown != 0) {
       if (printed)
         out.printf(" %c ", v.negative ? '-' : '+');
       else if (v.negative)
         out.putchar('-');
-      printfactorunit(out, part.shown, part.unit);
+      printfactorunit(sess.settings.display, sess.settings.number, out, part.shown, part.unit);
       if (part.atlimit)
         out.printf(" (at %d-digit precision limit)", SHOWNDIGITS);
       printed = true;
@@ -381,8 +382,10 @@ int printunitlist(outputsink &out, char *havetext, const unitvalue *have,
       return 1;
     case LISTNONCONFORMABLE: {
       unitvalue value;
-      if (!parseexpression(&value, v.faulttext, nullptr, nullptr) && !normalizeunit(&value))
-        printnonconformable(out, settings.display.verbose, havetext, have, v.faulttext, &value);
+      if (!parseexpression(&value, v.faulttext, nullptr, nullptr, &sess.settings.lexer) &&
+          !normalizeunit(&value, sess.settings.lexer))
+        printnonconformable(sess.settings.number, out, sess.settings.display.verbose, havetext,
+                            have, v.faulttext, &value);
       releaseunit(&value);
       return 1;
     }
@@ -390,7 +393,7 @@ int printunitlist(outputsink &out, char *havetext, const unitvalue *have,
       // The evaluation again, for its error display.
       unitvalue rounding;
       resetunit(&rounding);
-      evaluateinput(screen, &rounding, v.rounding.c_str(), -1);
+      evaluateinput(sess, screen, &rounding, v.rounding.c_str(), -1);
       releaseunit(&rounding);
       return 1;
     }
@@ -407,7 +410,7 @@ int printunitlist(outputsink &out, char *havetext, const unitvalue *have,
     out.puts(v.lastunit.c_str());
   }
   if (v.adjustment != 0) {
-    if (settings.display.verbose > 0)
+    if (sess.settings.display.verbose > 0)
       out.printf(v.adjustment > 0 ? " (rounded up to nearest %s) " : " (rounded down to nearest %s) ",
                  v.roundedto.c_str());
     else
@@ -417,19 +420,20 @@ int printunitlist(outputsink &out, char *havetext, const unitvalue *have,
   return 0;
 }
 
-int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char *list) {
-  return convertunitlist(out, havetext, have, list, nullptr);
+int convertunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have,
+                    char *list) {
+  return convertunitlist(sess, out, havetext, have, list, nullptr);
 }
 
-int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char *list,
-                    std::vector<double> *values) {
-  unitlistvalue v = computeunitlist(have, list);
+int convertunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have,
+                    char *list, std::vector<double> *values) {
+  unitlistvalue v = computeunitlist(sess, have, list);
   if (values)
     for (const unitlistpart &part : v.parts)
       values->push_back(v.negative ? -part.shown : part.shown);
-  return printunitlist(out, havetext, have, v);
+  return printunitlist(sess, out, havetext, have, v);
 }
 
-void describeunitlist(outputsink &out, const unitlistentry *entry) {
-  out.printf("%sunit list, %s\n", definitionprefix, squeezeblanks(entry->definition).c_str());
+void describeunitlist(const displaysettings &disp, outputsink &out, const unitlistentry *entry) {
+  out.printf("%sunit list, %s\n", disp.definitionprefix, squeezeblanks(entry->definition).c_str());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "algebra/unitvalue.h"
+#include "output/session.h"
 #include "output/sink.h"
 
 #include <string>
@@ -14,14 +15,14 @@ const int SILENTCHECK = -2;
 
 // 0 when the list is usable, 1 after an error (printed unless col is
 // SILENTCHECK).
-int validateunitlist(char *list, int col);
+int validateunitlist(const session &sess, char *list, int col);
 // The same, with the error written to screen (standard output above).
-int validateunitlist(outputsink &screen, char *list, int col);
+int validateunitlist(const session &sess, outputsink &screen, char *list, int col);
 
 // Trims text; a unit-list name is replaced by the list's definition.  1
 // (after a message) when that definition holds errors.
-int replacealias(std::string &text);
-int replacealias(outputsink &screen, std::string &text);
+int replacealias(const session &sess, std::string &text);
+int replacealias(const session &sess, outputsink &screen, std::string &text);
 
 // What went wrong in a conversion to a unit list.
 enum unitlistfault {
@@ -61,18 +62,20 @@ struct unitlistvalue {
 
 // The counts of have in the list's units (list is cut up in the process and
 // must outlive the result); no output.
-unitlistvalue computeunitlist(const unitvalue *have, char *list);
+unitlistvalue computeunitlist(const session &sess, const unitvalue *have, char *list);
 // Shows v, the conversion of have to a list; 0, or 1 after the error display
 // (the screen only).
-int printunitlist(outputsink &out, char *havetext, const unitvalue *have, const unitlistvalue &v);
+int printunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have,
+                  const unitlistvalue &v);
 
 // Shows have as a sum over the list's units; 0, or 1 after an error display.
-int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char *list);
+int convertunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have,
+                    char *list);
 // The same; values (when not null) receives the value of each element
 // computed, signed, in the list's order (elements after the remainder ran
 // out are not computed: they are zero).  Errors go to out's screen only.
-int convertunitlist(outputsink &out, char *havetext, const unitvalue *have, char *list,
-                    std::vector<double> *values);
+int convertunitlist(const session &sess, outputsink &out, char *havetext, const unitvalue *have,
+                    char *list, std::vector<double> *values);
 
 // "unit list, " and the list's definition.
-void describeunitlist(outputsink &out, const unitlistentry *entry);
+void describeunitlist(const displaysettings &disp, outputsink &out, const unitlistentry *entry);

@@ -30,9 +30,9 @@ class unitlists : public testing::Test {
   unitlistvalue compute(const char *quantity, const char *list) {
     releaseunit(&have);
     resetunit(&have);
-    EXPECT_EQ(0, evaluateinput(&have, quantity, -1)) << quantity;
+    EXPECT_EQ(0, evaluateinput(testsession(), &have, quantity, -1)) << quantity;
     text = list;
-    return computeunitlist(&have, &text[0]);
+    return computeunitlist(testsession(), &have, &text[0]);
   }
 
   unitvalue have{};
@@ -81,7 +81,7 @@ TEST_F(unitlists, counts) {
 }
 
 TEST_F(unitlists, roundingtothelastelement) {
-  settings.display.round = 1;
+  testsession().settings.display.round = 1;
   static const struct {
     const char *quantity;
     const char *parts;
@@ -128,10 +128,10 @@ TEST_F(unitlists, faults) {
   unitvalue infinite = have;
   infinite.factor = INFINITY;
   std::string list = "ft;inch";
-  EXPECT_EQ(LISTNOTFINITE, computeunitlist(&infinite, &list[0]).fault);
+  EXPECT_EQ(LISTNOTFINITE, computeunitlist(testsession(), &infinite, &list[0]).fault);
 
   // When rounding, the last element is the unit rounded to.
-  settings.display.round = 1;
+  testsession().settings.display.round = 1;
   unitlistvalue v = compute("5 ft", "ft;nosuchunit");
   EXPECT_EQ(LISTROUNDING, v.fault);
   EXPECT_EQ("nosuchunit", v.rounding);
@@ -145,7 +145,7 @@ TEST_F(unitlists, printerkeepserrorsfromthelog) {
   outputsink out{screen.stream, log.stream};
   unitlistvalue v = compute("5.5 ft", "ft;m +");
   char havetext[] = "5.5 ft";
-  EXPECT_EQ(1, printunitlist(out, havetext, &have, v));
+  EXPECT_EQ(1, printunitlist(testsession(), out, havetext, &have, v));
   EXPECT_EQ("\t5 ft", log.str());
   EXPECT_EQ("\t5 ft" + std::string("Error in 'm +': ") + v.message + "\n", screen.str());
 }
@@ -155,11 +155,11 @@ TEST_F(unitlists, valuesbesidetheoutput) {
   memorystream screen;
   outputsink out{screen.stream, nullptr};
   resetunit(&have);
-  ASSERT_EQ(0, evaluateinput(&have, "-5.25 ft", -1));
+  ASSERT_EQ(0, evaluateinput(testsession(), &have, "-5.25 ft", -1));
   char havetext[] = "-5.25 ft";
   char list[] = "ft;inch";
   std::vector<double> values;
-  EXPECT_EQ(0, convertunitlist(out, havetext, &have, list, &values));
+  EXPECT_EQ(0, convertunitlist(testsession(), out, havetext, &have, list, &values));
   EXPECT_EQ("\t-5 ft - 3 inch\n", screen.str());
   EXPECT_EQ((std::vector<double>{-5, -3}), values);
 }

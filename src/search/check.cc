@@ -13,7 +13,7 @@
 #include "algebra/database.h"
 #include "algebra/tables.h"
 #include "common/alloc.h"
-#include "core/settings.h"
+#include "output/session.h"
 #include "expr/functions.h"
 #include "expr/grammar.h"
 #include "output/sink.h"
@@ -25,8 +25,9 @@ const char *const TESTUNIT = "3 kg K";
 const double INVERSETOLERANCE = 1e-12;
 
 // Parses and reduces text into u; false on any error.
-bool reduces(unitvalue *u, const char *text) {
-  return !parseexpression(u, text, nullptr, nullptr) && !normalizeunit(u);
+bool reduces(const session &sess, unitvalue *u, const char *text) {
+  return !parseexpression(u, text, nullptr, nullptr, &sess.settings.lexer) &&
+         !normalizeunit(u, sess.settings.lexer);
 }
 
 std::string paramlist(const functype &type) {
@@ -36,8 +37,8 @@ std::string paramlist(const functype &type) {
   return out;
 }
 
-void printvalue(outputsink &out, const unitvalue *u) {
-  out.puts(buildunitstr(u, settings.number.format).c_str());
+void printvalue(const session &sess, outputsink &out, const unitvalue *u) {
+  out.puts(buildunitstr(u, sess.settings.number.format).c_str());
 }
 
 // A number inside an interval, to scale a test argument with.
@@ -53,9 +54,9 @@ double insidedomain(const interval &range) {
   return 7;
 }
 
-void checktable(outputsink &out, const funcentry *fn) {
+void checktable(const session &sess, outputsink &out, const funcentry *fn) {
   unitvalue units;
-  if (!reduces(&units, fn->tableunits))
+  if (!reduces(sess, &units, fn->tableunits))
     out.printf("Table '%s' has invalid units '%s'\n", fn->name, fn->tableunits);
   releaseunit(&units);
   if (fn->npoints() < 2) {
@@ -73,11 +74,12 @@ void checktable(outputsink &out, const funcentry *fn) {
 
 // Tries a function without declared units on powers of a test unit.
 // Returns false when the check of this function should stop.
-bool dimensiontest(outputsink &out, funcentry *fn, unitvalue **args, unitvalue *input) {
+bool dimensiontest(const session &sess, outputsink &out, funcentry *fn, unitvalue **args,
+                   unitvalue *input) {
   const functype &type = fn->forward;
   int n = type.nparams;
   unitvalue test;
-  if (parseexpression(&test, TESTUNIT, nullptr, nullptr)) {
+  if (parseexpression(&test, TESTUNIT, nullptr, nullptr, &sess.settings.lexer)) {
     releaseunit(&test);
     out.printf("Unable to create test unit 'kg K'.  Something is wrong!\n");
     return false;
@@ -94,7 +96,7 @@ bool dimensiontest(outputsink &out, funcentry *fn, unitvalue **args, unitvalue *
     unitvalue power;
     resetunit(&power);
     copyunitvalue(&power, args[0]);
-    codes[w] = evaluatefunction(n, args, fn, 0, 1);
+    codes[w] = evaluatefunction(n, args, fn, 0, 1, sess.settings.lexer);
     if (codes[w]) {
       failures++;
     } else {
@@ -134,7 +136,7 @@ bool dimensiontest(outputsink &out, funcentry *fn, unitvalue **args, unitvalue *
   return true;
 }
 
-void checkfunction(outputsink &out, funcentry *fn) {
+void checkfunction(const session &sess, outputsink &out, funcentry *fn) {
   const functype &type = fn->forward;
   int n = type.nparams;
   unitvalue values[20];
@@ -150,7 +152,7 @@ void checkfunction(outputsink &out, funcentry *fn) {
   for (int i = 0; i < n && ok; i++) {
     if (!type.units.empty() && type.units[i]) {
       anyunits = true;
-      if (!reduces(args[i], type.units[i])) {
+      if (!reduces(sess, args[i], type.units[i])) {
         out.printf("Function '%s' has invalid units '%s'\n", fn->name, type.units[i]);
         ok = false;
         break;
@@ -160,31 +162,32 @@ void checkfunction(outputsink &out, funcentry *fn) {
   }
   if (ok && anyunits) {
     copyunitvalue(&input, args[0]);
-    int err = evaluatefunction(n, args, fn, 0, 1);
+    int err = evaluatefunction(n, args, fn, 0, 1, sess.settings.lexer);
     if (err) {
       out.printf("input: ");
-      printvalue(out, &input);
+      printvalue(sess, out, &input);
       out.printf("\nError in definition %s() as '%s':\n", fn->name, type.definition);
       out.printf("      %s\n", errormessages[err]);
       ok = false;
     }
   } else if (ok) {
-    ok = dimensiontest(out, fn, args, &input);
+    ok = dimensiontest(sess, out, fn, args, &input);
   }
-  if (ok && normalizeunit(args[0])) {
+  if (ok && normalizeunit(args[0], sess.settings.lexer)) {
     out.printf("Definition %s(%s) as '%s' is irreducible\n", fn->name, paramlist(type).c_str(),
            type.definition);
     ok = false;
   }
   if (ok && fn->inverse.definition) {
-    int err = evaluatefunction(1, args, fn, 1, 1);
+    int err = evaluatefunction(1, args, fn, 1, 1, sess.settings.lexer);
     if (err) {
       out.printf("Error in inverse ~%s(%s) as '%s':\n", fn->name, fn->inverse.params[0],
              fn->inverse.definition);
       out.printf("      %s\n", errormessages[err]);
     } else {
       divideunits(args[0], &input);
-      if (unittonumber(args[0]) || fabs(args[0]->factor - 1) > INVERSETOLERANCE)
+      if (unittonumber(args[0], sess.settings.lexer) ||
+          fabs(args[0]->factor - 1) > INVERSETOLERANCE)
         out.printf("Inverse is not the inverse for function '%s'\n", fn->name);
     }
   } else if (ok && n == 1) {
@@ -195,7 +198,7 @@ void checkfunction(outputsink &out, funcentry *fn) {
   releaseunit(&input);
 }
 
-void checkfunc(outputsink &out, funcentry *fn, int verbose) {
+void checkfunc(const session &sess, outputsink &out, funcentry *fn, int verbose) {
   if (fn->noerror) {
     if (verbose)
       out.printf("skipped function '%s'\n", fn->name);
@@ -207,12 +210,12 @@ void checkfunc(outputsink &out, funcentry *fn, int verbose) {
   if (prefix && static_cast<size_t>(prefix->length) == strlen(fn->name))
     out.printf("Warning: '%s' defined as prefix and function\n", fn->name);
   if (fn->istable())
-    checktable(out, fn);
+    checktable(sess, out, fn);
   else
-    checkfunction(out, fn);
+    checkfunction(sess, out, fn);
 }
 
-void checkunit(outputsink &out, const unitentry *unit, int verbose) {
+void checkunit(const session &sess, outputsink &out, const unitentry *unit, int verbose) {
   if (verbose)
     out.printf("doing '%s'\n", unit->name);
   if (strchr(unit->definition, '!'))
@@ -223,11 +226,11 @@ void checkunit(outputsink &out, const unitentry *unit, int verbose) {
   }
   unitvalue value;
   const char *message;
-  if (parseexpression(&value, unit->definition, &message, nullptr)) {
+  if (parseexpression(&value, unit->definition, &message, nullptr, &sess.settings.lexer)) {
     out.printf("'%s' defined as '%s': %s\n", unit->name, unit->definition, message);
     return;
   }
-  int err = normalizeunit(&value);
+  int err = normalizeunit(&value, sess.settings.lexer);
   if (err) {
     out.printf("'%s' defined as '%s' irreducible: %s", unit->name, unit->definition,
            errormessages[err]);
@@ -238,7 +241,7 @@ void checkunit(outputsink &out, const unitentry *unit, int verbose) {
     return;
   }
   // With '-' read the other way, a definition that uses it means another thing.
-  lexersettings otherreading = settings.lexer;
+  lexersettings otherreading = sess.settings.lexer;
   otherreading.minus = !otherreading.minus;
   unitvalue flipped;
   bool differ = parseexpression(&flipped, unit->name, nullptr, nullptr, &otherreading) ||
@@ -251,14 +254,14 @@ void checkunit(outputsink &out, const unitentry *unit, int verbose) {
   releaseunit(&value);
 }
 
-void checkprefix(outputsink &out, const prefixentry *prefix, int verbose) {
+void checkprefix(const session &sess, outputsink &out, const prefixentry *prefix, int verbose) {
   if (verbose)
     out.printf("doing '%s-'\n", prefix->name);
   std::string text = std::string(prefix->name) + "meter";
   unitvalue value;
   unitvalue one;
   resetunit(&one);
-  bool good = reduces(&value, text.c_str()) &&
+  bool good = reduces(sess, &value, text.c_str()) &&
               !productsdiffer(value.numerator, one.numerator, isprimitivename) &&
               !productsdiffer(value.denominator, one.denominator, isprimitivename);
   releaseunit(&value);
@@ -282,16 +285,16 @@ void checkprefix(outputsink &out, const prefixentry *prefix, int verbose) {
 
 }  // namespace
 
-void checkunits(outputsink &out, int verbose) {
+void checkunits(const session &sess, outputsink &out, int verbose) {
   loadpendingfunctions(currentdatabase());
   for (funcentry *chain : currentdatabase().ftab)
     for (funcentry *fn = chain; fn; fn = fn->next)
-      checkfunc(out, fn, verbose);
+      checkfunc(sess, out, fn, verbose);
   for (unitlistentry *list = currentdatabase().firstunitlist; list; list = list->next) {
     if (verbose)
       out.printf("doing unit list '%s'\n", list->name);
     char *copy = dupstr(list->definition, "(checkunits)");
-    if (validateunitlist(copy, SILENTCHECK))
+    if (validateunitlist(sess, copy, SILENTCHECK))
       out.printf("Unit list '%s' contains errors\n", list->name);
     free(copy);
     if (findunit(list->name))
@@ -301,8 +304,8 @@ void checkunits(outputsink &out, int verbose) {
   }
   for (unitentry *chain : currentdatabase().utab)
     for (unitentry *unit = chain; unit; unit = unit->next)
-      checkunit(out, unit, verbose);
+      checkunit(sess, out, unit, verbose);
   for (prefixentry *chain : currentdatabase().ptab)
     for (prefixentry *prefix = chain; prefix; prefix = prefix->next)
-      checkprefix(out, prefix, verbose);
+      checkprefix(sess, out, prefix, verbose);
 }

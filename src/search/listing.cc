@@ -14,8 +14,7 @@
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "output/pager.h"
-#include "core/runstate.h"
-#include "core/settings.h"
+#include "output/session.h"
 #include "env/textwidth.h"
 #include "expr/grammar.h"
 
@@ -38,20 +37,21 @@ struct listing {
 
 const int LISTINGSTEP = 100;
 
-bool conformablewith(const unitvalue *match, const char *text) {
+bool conformablewith(const session &sess, const unitvalue *match, const char *text) {
   unitvalue scratch;
-  bool ok = !parseexpression(&scratch, text, nullptr, nullptr) && !normalizeunit(&scratch) &&
-            conformable(&scratch, match);
+  bool ok = !parseexpression(&scratch, text, nullptr, nullptr, &sess.settings.lexer) &&
+            !normalizeunit(&scratch, sess.settings.lexer) && conformable(&scratch, match);
   releaseunit(&scratch);
   return ok;
 }
 
 // Decides whether one entry belongs to the listing and appends it.
-void addtolist(const unitvalue *match, const char *searchtext, const char *name,
-               const char *evaluated, const char *shown, listing *list, listingmode mode) {
+void addtolist(const session &sess, const unitvalue *match, const char *searchtext,
+               const char *name, const char *evaluated, const char *shown, listing *list,
+               listingmode mode) {
   switch (mode) {
     case LIST_CONFORMABLE:
-      if (!evaluated || !conformablewith(match, evaluated))
+      if (!evaluated || !conformablewith(sess, match, evaluated))
         return;
       break;
     case LIST_SEARCH:
@@ -81,16 +81,16 @@ void addtolist(const unitvalue *match, const char *searchtext, const char *name,
 
 }  // namespace
 
-void tryallunits(const unitvalue *match, const char *searchtext) {
-  listunits(nullptr, match, searchtext, nullptr);
+void tryallunits(const session &sess, const unitvalue *match, const char *searchtext) {
+  listunits(sess, nullptr, match, searchtext, nullptr);
 }
 
-void listunits(FILE *dest, const unitvalue *match, const char *searchtext,
+void listunits(const session &sess, FILE *dest, const unitvalue *match, const char *searchtext,
                std::vector<listedname> *names) {
   listingmode mode;
   if (match)
     mode = LIST_CONFORMABLE;
-  else if ((settings.run.listunits && !searchtext) || (searchtext && !strcmp(searchtext, ".")))
+  else if ((sess.settings.run.listunits && !searchtext) || (searchtext && !strcmp(searchtext, ".")))
     mode = LIST_ALL;
   else if (searchtext && !strcmp(searchtext, "_"))
     mode = LIST_VARIABLES;
@@ -101,21 +101,23 @@ void listunits(FILE *dest, const unitvalue *match, const char *searchtext,
                0, LISTINGSTEP, 0};
   for (unitentry *chain : currentdatabase().utab)
     for (unitentry *unit = chain; unit; unit = unit->next)
-      addtolist(match, searchtext, unit->name, unit->name, unit->definition, &list, mode);
+      addtolist(sess, match, searchtext, unit->name, unit->name, unit->definition, &list, mode);
   for (unitentry *unit : currentcontext().variables.entries)
-    addtolist(match, searchtext, unit->name, unit->name, unit->definition, &list, mode);
+    addtolist(sess, match, searchtext, unit->name, unit->name, unit->definition, &list, mode);
   loadpendingfunctions(currentdatabase());
   for (funcentry *chain : currentdatabase().ftab)
     for (funcentry *fn = chain; fn; fn = fn->next) {
       if (fn->istable())
-        addtolist(match, searchtext, fn->name, fn->tableunits, "<piecewise linear>", &list, mode);
+        addtolist(sess, match, searchtext, fn->name, fn->tableunits, "<piecewise linear>", &list,
+                  mode);
       else
-        addtolist(match, searchtext, fn->name, fn->inverse.units.empty() ? nullptr : fn->inverse.units[0],
-                  "<nonlinear>", &list, mode);
+        addtolist(sess, match, searchtext, fn->name,
+                  fn->inverse.units.empty() ? nullptr : fn->inverse.units[0], "<nonlinear>", &list,
+                  mode);
     }
   for (unitlistentry *entry = currentdatabase().firstunitlist; entry; entry = entry->next) {
     char *first = dupnstr(entry->definition, strcspn(entry->definition, ";"), "(tryallunits)");
-    addtolist(match, searchtext, entry->name, first, entry->definition, &list, mode);
+    addtolist(sess, match, searchtext, entry->name, first, entry->definition, &list, mode);
     free(first);
   }
 
@@ -124,12 +126,12 @@ void listunits(FILE *dest, const unitvalue *match, const char *searchtext,
   if (list.count == 0)
     fprintf(dest ? dest : stdout, "%s\n",
             mode == LIST_VARIABLES ? "No runtime variables assigned." : "No matching units found.");
-  FILE *out = dest ? dest : settings.run.listunits ? stdout : openpager(list.count);
+  FILE *out = dest ? dest : sess.settings.run.listunits ? stdout : openpager(sess, list.count);
   for (int i = 0; i < list.count; i++) {
     if (names)
       names->push_back({list.entries[i].name, squeezeblanks(list.entries[i].text)});
     fputs(list.entries[i].name, out);
-    if (settings.display.verbose > 0 || interactive) {
+    if (sess.settings.display.verbose > 0 || sess.interactive) {
       for (int pad = strwidth(list.entries[i].name); pad <= list.namewidth; pad++)
         putc(' ', out);
       fputs(squeezeblanks(list.entries[i].text).c_str(), out);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "algebra/unitvalue.h"
+#include "output/session.h"
 
 #include <cstdio>
 #include <string>
@@ -11,7 +12,7 @@
 // The listing of the units conformable to match (when not null), else of
 // the names containing searchtext ("." every name, "_" the variables), on
 // standard output or through the pager.
-void tryallunits(const unitvalue *match, const char *searchtext);
+void tryallunits(const session &sess, const unitvalue *match, const char *searchtext);
 
 // One line of a listing: the name and the text shown beside it.
 struct listedname {
@@ -21,5 +22,5 @@ struct listedname {
 
 // The same listing written to dest (no pager), or as tryallunits when dest
 // is null; names (when not null) receives every line listed.
-void listunits(FILE *dest, const unitvalue *match, const char *searchtext,
+void listunits(const session &sess, FILE *dest, const unitvalue *match, const char *searchtext,
                std::vector<listedname> *names);

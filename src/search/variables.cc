@@ -11,7 +11,6 @@
 #include "algebra/tables.h"
 #include "common/alloc.h"
 #include "database/definitions.h"
-#include "core/runstate.h"
 #include "output/evaluate.h"
 #include "output/sink.h"
 
@@ -53,7 +52,7 @@ static std::string valuetext(const unitvalue *u) {
   return text;
 }
 
-int definevariable(outputsink &out, char *line, int col) {
+int definevariable(const session &sess, outputsink &out, char *line, int col) {
   char *equals = strchr(line, '=');
   if (!equals || (equals > line && (equals[-1] == '<' || equals[-1] == '>')) ||
       equals[1] == '=')
@@ -63,7 +62,7 @@ int definevariable(outputsink &out, char *line, int col) {
   char *value = equals + 1;
   unitvalue computed;
   resetunit(&computed);
-  if (evaluateinput(&computed, value, col + static_cast<int>(value - line))) {
+  if (evaluateinput(sess, &computed, value, col + static_cast<int>(value - line))) {
     releaseunit(&computed);
     return 1;
   }
@@ -95,7 +94,7 @@ int definevariable(outputsink &out, char *line, int col) {
   } else {
     unitvalue check;
     resetunit(&check);
-    if (!evaluateinput(&check, line, -1)) {
+    if (!evaluateinput(sess, &check, line, -1)) {
       out.logvariable(whole.c_str());
     } else if (previous) {
       newvariable(currentcontext(), line, previous);

@@ -17,9 +17,14 @@
 #include "output/numformat.h"
 #include "algebra/database.h"
 
+session &testsession() {
+  static session made;
+  return made;
+}
+
 void resettestsettings() {
-  setdefaults();
-  setnumformat();
+  setdefaults(testsession().settings);
+  setnumformat(testsession().settings.number);
 }
 
 std::string testdatapath(const char *name) {
@@ -41,6 +46,7 @@ class freshtables : public testing::EmptyTestEventListener {
 
   void OnTestStart(const testing::TestInfo &) override {
     resettestsettings();
+    readerrun = readerrunrecord{};
     progname = "quorvex";
     tables.reset(new testtables);
     usedatabase(&tables->db);

@@ -10,7 +10,13 @@
 #include <functional>
 #include <string>
 
-// Default settings with the default numeric format, as after start-up.
+#include "output/session.h"
+
+// The session the unit tests convert in.
+session &testsession();
+
+// Default settings of the test session with the default numeric format, as
+// after start-up.
 void resettestsettings();
 
 // Reads a data file of tests/data into the test's database; fails the test
