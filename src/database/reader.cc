@@ -114,6 +114,7 @@ linestatus readlogicalline(const char **p, const char *end, std::string &line, i
 }
 
 readlog *recording = nullptr;
+std::string readroot;
 
 void recordevent(readlog *log, char tag, const std::string &text) {
   uint32_t len = static_cast<uint32_t>(text.size());
@@ -482,7 +483,9 @@ int readunits(const char *filename, FILE *errfile, int *unitcount, int *prefixco
     filesread = 0;
   filesread++;
   filecontents contents;
-  int failure = readwholefile(filename, MAXFILEBYTES, &contents);
+  int failure = readwholefile(
+      readroot.empty() || filename[0] != '/' ? filename : (readroot + filename).c_str(),
+      MAXFILEBYTES, &contents);
   if (recording) {
     if (failure || !contents.regular || contents.truncated)
       recording->unrepeatable = true;

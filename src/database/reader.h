@@ -66,6 +66,11 @@ struct readlog {
 // The log the reader fills, or null when nothing records.
 extern readlog *recording;
 
+// A folder that absolute file names are read below ("" for none): a staged
+// installation, whose files are read under the names they will have once
+// installed.
+extern std::string readroot;
+
 // Appends one event to the log.
 void recordevent(readlog *log, char tag, const std::string &text);
 
