@@ -5,9 +5,12 @@
 # '?' and the piped batch; peak memory; instruction counts; and how -c and a
 # conversion grow with the size of the database.  See bench/README.md.
 #
-# Usage: timing.sh [-b BUILD] [-f UNITSFILE] [-r ROUNDS] [--quick] [--no-growth]
-#                  [--no-instructions]
+# Usage: timing.sh [-b BUILD] [-f UNITSFILE] [-r ROUNDS] [--installed] [--quick]
+#                  [--no-growth] [--no-instructions]
 #   -b BUILD      build directory holding quorvex (default: ../build)
+#   --installed   measure the build installed in a scratch prefix (cmake
+#                 --install), with the images of the database beside its
+#                 data file, instead of the program in BUILD
 #   -f UNITSFILE  data file passed to every run with -f (default: the one the
 #                 program finds beside itself)
 #   -r ROUNDS     rounds of interleaved measurements (default 5)
@@ -31,15 +34,17 @@ rounds=5
 quick=0
 growth=1
 instructions=1
+installed=0
 while [ $# -gt 0 ]; do
   case "$1" in
     -b) build="$2"; shift 2 ;;
     -f) unitsfile="$(realpath "$2")"; shift 2 ;;
     -r) rounds="$2"; shift 2 ;;
+    --installed) installed=1; shift ;;
     --quick) quick=1; shift ;;
     --no-growth) growth=0; shift ;;
     --no-instructions) instructions=0; shift ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "timing.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
@@ -53,6 +58,11 @@ if [ $quick = 1 ]; then fast=5; slow=1; else fast=20; slow=3; fi
 
 work="$(mktemp -d /tmp/quorvex-timing.XXXXXX)"
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+if [ $installed = 1 ]; then
+  cmake --install "$build" --prefix "$work/prefix" >/dev/null
+  quorvex="$work/prefix/bin/quorvex"
+  datafile="${unitsfile:-$work/prefix/share/units/definitions.units}"
+fi
 # The data file beside the program (or the one given with -f) and nothing
 # else: no personal units file or exchange rates, whatever the caller has.
 mkdir -p "$work/home"
@@ -308,7 +318,7 @@ describe() {
 
 echo "# quorvex whole-process timings"
 echo
-echo "- program: $quorvex"
+echo "- program: $quorvex$([ $installed = 1 ] && echo " (installed in a scratch prefix, with the images of the database beside its data file)")"
 echo "- data file: ${unitsfile:-the one beside the program}"
 echo "- timer: fork, exec and wait, no shell; pinned to CPU ${TIMING_PINNED:-none}; $rounds rounds, interleaved; page cache evicted before each set"
 echo "- machine: $(nproc --all) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), load average $load at the start"

@@ -45,6 +45,16 @@ if command -v readelf >/dev/null; then
 fi
 answer=$(cd "$work" && env -i PATH=/usr/bin:/bin "$work/root/usr/bin/quorvex" '3 ft' cm)
 [ "$answer" = "$(printf '\t* 91.44\n\t/ 0.010936133')" ] || fail "the packaged program answered '$answer'"
+# The images beside the data file are those the packaged program makes for
+# /usr, so that it uses them once installed.
+sh "$(dirname "$0")/../tools/makeimage.sh" "$work/root/usr/bin/quorvex" "$work/root/usr/share/units" \
+  "$work/images" /usr
+shipped=$(cd "$work/root/usr/share/units" && ls database-*.image)
+[ "$shipped" = "$(cd "$work/images" && ls database-*.image)" ] ||
+  fail "the package's images are not those of its program for /usr: $shipped"
+for image in $shipped; do
+  cmp -s "$work/images/$image" "$work/root/usr/share/units/$image" || fail "$image differs"
+done
 if command -v man >/dev/null; then
   for page in quorvex quorvex-update-currency; do
     text=$(MANWIDTH=80 man -l "$work/root/usr/share/man/man1/$page.1.gz" 2>&1 | col -b)

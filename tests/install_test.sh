@@ -20,6 +20,14 @@ if [ "$answer" != "$(printf '\t* 91.44\n\t/ 0.010936133')" ]; then
   echo "installed program answered '$answer'" >&2
   exit 1
 fi
+# It answers from the images installed beside its data file, made for this
+# prefix: no cache is written.
+mkdir "$prefix/home"
+answer=$(cd "$prefix/empty" && env -i HOME="$prefix/home" "$prefix/bin/quorvex" '3 ft' cm)
+if [ "$answer" != "$(printf '\t* 91.44\n\t/ 0.010936133')" ] || [ -e "$prefix/home/.cache" ]; then
+  echo "installed program did not answer from its installed image: '$answer'" >&2
+  exit 1
+fi
 test -f "$prefix/share/units/locale_map.txt"
 test -x "$prefix/bin/quorvex-update-currency"
 test -f "$prefix/share/bash-completion/completions/quorvex"

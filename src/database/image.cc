@@ -31,6 +31,7 @@
 #include "common/checksum.h"
 #include "common/hash.h"
 #include "database/functions.h"
+#include "database/installedimage.h"
 #include "database/reader.h"
 #include "env/platform.h"
 #include "env/textwidth.h"
@@ -867,6 +868,31 @@ void installimage(database &db, const char *start, const imageheader &h, int *un
   *functions += static_cast<int>(h.funcs_);
 }
 
+// Puts the installation's image of the reading of files in its place, when
+// there is one that is sound and whose key holds; false, with nothing
+// changed, when not.  The image is never rewritten: its key keeps no stamp,
+// so the content of the data file is compared at every start.
+bool useinstalledimage(database &db, char *const *files, const std::string &base, int *units, int *prefixes,
+                       int *functions) {
+  std::string dir = installedimagefolder(files);
+  if (dir.empty())
+    return false;
+  void *mapped = nullptr;
+  size_t size = 0;
+  if (mapinstalledfileat(imagepath(dir, base).c_str(), IMAGEBASE, &mapped, &size) != MAP_DONE)
+    return false;
+  const char *start = static_cast<const char *>(mapped);
+  imageheader h;
+  std::string ignored;
+  if (imagesound(start, size, &h) &&
+      keyholds(std::string(start + h.key, h.keylength), base, &ignored)) {
+    installimage(db, start, h, units, prefixes, functions);
+    return true;
+  }
+  unmapfile(mapped, size);
+  return false;
+}
+
 uint64_t getnumber(const char *&p) {
   uint64_t n;
   memcpy(&n, p, sizeof n);
@@ -925,8 +951,22 @@ bool loadimagebytes(database &db, const char *bytes, size_t size, bool fixchecks
 }
 
 int readdatabase(database &db, char *const *files, int *units, int *prefixes, int *functions) {
+  // Making an installation's image: its files are named as installed, and
+  // neither the cache nor an installed image is looked at.
+  std::string root;
+  bool building = imagebuildrequested(&root);
+  std::vector<std::string> installed;
+  std::vector<char *> names;
+  if (building && installednames(files, root, &installed)) {
+    for (std::string &name : installed)
+      names.push_back(&name[0]);
+    names.push_back(nullptr);
+    files = names.data();
+  }
   std::string base = basekey(files);
-  std::string dir = cachedirectory(false);
+  if (!building && useinstalledimage(db, files, base, units, prefixes, functions))
+    return 0;
+  std::string dir = building ? "" : cachedirectory(false);
   std::string path = dir.empty() ? "" : imagepath(dir, base);
   bool addresstaken = false;
   if (!path.empty()) {
@@ -952,7 +992,10 @@ int readdatabase(database &db, char *const *files, int *units, int *prefixes, in
   }
   // An image is made only where it can be kept, and not when the address
   // of a sound one is taken (it would be rewritten for nothing).
-  if (!addresstaken) {
+  if (building) {
+    dir = installedimagefolder(files);
+    path = dir.empty() || names.empty() ? "" : imagepath(root + dir, base);
+  } else if (!addresstaken) {
     dir = cachedirectory(true);
     path = dir.empty() ? "" : imagepath(dir, base);
   } else {
@@ -966,6 +1009,8 @@ int readdatabase(database &db, char *const *files, int *units, int *prefixes, in
     setvbuf(errfile, nullptr, _IONBF, 0);
   readcontext rc;
   rc.recording = errfile ? &log : nullptr;
+  if (building && !names.empty())
+    rc.root = root;
   int newunits = 0, newprefixes = 0, newfunctions = 0;
   int result = 0;
   for (int i = 0; files[i] && !result; i++) {
@@ -976,12 +1021,21 @@ int readdatabase(database &db, char *const *files, int *units, int *prefixes, in
   }
   if (errfile)
     fclose(errfile);
+  // An installed image cannot gain stamps later, and the installed files
+  // will have others: its key holds only their content.
+  if (building)
+    for (fileread &f : log.files)
+      f.stamp.clear();
   *units += newunits;
   *prefixes += newprefixes;
   *functions += newfunctions;
   if (!result && errfile && !log.unrepeatable) {
     withoutmemoryexit([&] {
-      if (writeimage(db, path, fullkey(base, log), log, newunits, newprefixes, newfunctions))
+      if (!writeimage(db, path, fullkey(base, log), log, newunits, newprefixes, newfunctions))
+        return;
+      if (building)
+        makepublic(path.c_str());
+      else
         prunecache(dir, "database-", ".image", KEEPIMAGES, CACHEBUDGET);
     });
   }

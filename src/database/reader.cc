@@ -475,7 +475,9 @@ int readunits(database &db, readcontext &rc, const char *filename, FILE *errfile
     rc.filesread = 0;
   rc.filesread++;
   filecontents contents;
-  int failure = readwholefile(filename, MAXFILEBYTES, &contents);
+  int failure = readwholefile(
+      rc.root.empty() || filename[0] != '/' ? filename : (rc.root + filename).c_str(),
+      MAXFILEBYTES, &contents);
   if (readlog *recording = rc.recording) {
     if (failure || !contents.regular || contents.truncated)
       recording->unrepeatable = true;

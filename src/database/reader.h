@@ -82,6 +82,9 @@ struct readcontext {
   // that files including each other many times over (each level
   // multiplying the count) cannot keep the program reading for hours.
   int filesread = 0;
+  // When not empty, files named from '/' are read below this folder, as
+  // when an installation's image is made before the files are installed.
+  std::string root;
 };
 
 // Appends one event to the log.

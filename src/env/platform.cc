@@ -460,17 +460,28 @@ bool trusted(const struct stat &info) {
   return info.st_uid == geteuid() && !(info.st_mode & (S_IWGRP | S_IWOTH));
 }
 
+// A file or folder of an installation: root's or this user's, and writable
+// by no one else.
+bool trustedinstalled(const struct stat &info) {
+  return (info.st_uid == 0 || info.st_uid == geteuid()) && !(info.st_mode & (S_IWGRP | S_IWOTH));
+}
+
 const time_t MARKUSEDAFTER = 60;
 
 }  // namespace
 
-mapresult mapfileat(const char *path, uintptr_t address, void **mapped, size_t *size) {
+// Maps the file at path as mapfileat and mapinstalledfileat describe; the
+// file must be trusted as installed or as the user's own, and only the
+// user's own are marked used.
+static mapresult mapat(const char *path, uintptr_t address, void **mapped, size_t *size,
+                       bool installed) {
   int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
     return MAP_NOFILE;
   struct stat info;
   mapresult result = MAP_NOFILE;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && trusted(info) && info.st_size > 0) {
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      (installed ? trustedinstalled(info) : trusted(info)) && info.st_size > 0) {
     *size = static_cast<size_t>(info.st_size);
     void *at = mmap(reinterpret_cast<void *>(address), *size, PROT_READ | PROT_WRITE,
                     MAP_PRIVATE | MAP_FIXED_NOREPLACE, fd, 0);
@@ -479,7 +490,7 @@ mapresult mapfileat(const char *path, uintptr_t address, void **mapped, size_t *
       result = MAP_DONE;
       struct timespec now;
       clock_gettime(CLOCK_REALTIME, &now);
-      if (info.st_mtim.tv_sec + MARKUSEDAFTER < now.tv_sec)
+      if (!installed && info.st_mtim.tv_sec + MARKUSEDAFTER < now.tv_sec)
         futimens(fd, nullptr);  // the mark may fail (a read-only cache): it only orders pruning
     } else {
       if (at != MAP_FAILED)
@@ -489,6 +500,24 @@ mapresult mapfileat(const char *path, uintptr_t address, void **mapped, size_t *
   }
   close(fd);
   return result;
+}
+
+mapresult mapfileat(const char *path, uintptr_t address, void **mapped, size_t *size) {
+  return mapat(path, address, mapped, size, false);
+}
+
+mapresult mapinstalledfileat(const char *path, uintptr_t address, void **mapped, size_t *size) {
+  std::string folder(path);
+  size_t slash = folder.find_last_of('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !trustedinstalled(info))
+    return MAP_NOFILE;
+  return mapat(path, address, mapped, size, true);
+}
+
+bool makepublic(const char *path) {
+  return chmod(path, 0644) == 0;
 }
 
 void *mapanonymousat(uintptr_t address, size_t size) {

@@ -116,6 +116,14 @@ enum mapresult {
 // that the cache keeps the images in use.
 mapresult mapfileat(const char *path, uintptr_t address, void **mapped, size_t *size);
 
+// Maps the file at path as mapfileat does, for a file of an installation:
+// a regular file owned by root or by this user and writable by no one
+// else, in a folder with the same property.  It is never marked used.
+mapresult mapinstalledfileat(const char *path, uintptr_t address, void **mapped, size_t *size);
+
+// Lets everyone read the file at path, which only its owner may change.
+bool makepublic(const char *path);
+
 // Maps size bytes of fresh memory, readable and writable, at exactly
 // address; null when that is not possible.
 void *mapanonymousat(uintptr_t address, size_t size);
