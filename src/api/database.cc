@@ -14,6 +14,7 @@
 #include "algebra/unitvalue.h"
 #include "core/runstate.h"
 #include "core/settings.h"
+#include "database/image.h"
 #include "database/reader.h"
 #include "env/discovery.h"
 #include "output/numformat.h"
@@ -65,16 +66,15 @@ quorvex_status loadfiles(const std::vector<std::string> &files, const std::strin
     // the process's environment is read only for discovery.
     std::map<std::string, std::string> ownenvironment;
     readerenvironment = processenvironment ? nullptr : &ownenvironment;
+    // The program's image cache stands in for the reading when it holds
+    // an image of these files.
+    std::vector<char *> names;
+    for (const std::string &file : files)
+      names.push_back(const_cast<char *>(file.c_str()));
+    names.push_back(nullptr);
     int units = 0, prefixes = 0, functions = 0;
-    int failed = 0;
-    for (const std::string &file : files) {
-      int r = readunits(file.c_str(), said.stream() ? said.stream() : stderr, &units, &prefixes,
-                        &functions, 0);
-      if (r == ERR_FILEOPEN || r == ERR_NOMEMORY) {
-        failed = r;
-        break;
-      }
-    }
+    int failed = readdatabase(names.data(), said.stream() ? said.stream() : stderr, &units,
+                              &prefixes, &functions);
     readermessages = nullptr;
     readerenvironment = nullptr;
     *messages += said.text();

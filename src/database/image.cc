@@ -137,6 +137,15 @@ std::string fullkey(const std::string &base, const readlog &log) {
   return key;
 }
 
+// A variable as the reading sees it: in its own environment when it has
+// one, else in the process's.
+const char *environmentvalue(const std::string &name) {
+  if (!readerenvironment)
+    return getenv(name.c_str());
+  auto found = readerenvironment->find(name);
+  return found == readerenvironment->end() ? nullptr : found->second.c_str();
+}
+
 // Whether the key stored in an image holds for this run: the same base,
 // every file still holding the content hashed (its stamp, when the image
 // has one, standing for that content), every variable the same.  When a
@@ -179,7 +188,7 @@ bool keyholds(const std::string &stored, const std::string &base, std::string *b
       improved += line.substr(0, line.size() - stamp.size()) + (safe.empty() ? stamp : safe) + "\n";
     } else if (line[0] == 'E') {
       improved += line + "\n";
-      const char *value = getenv(name.c_str());
+      const char *value = environmentvalue(name);
       if (rest.empty() || (rest[0] == '1') != (value != nullptr) ||
           rest.compare(1, std::string::npos, value ? value : "") != 0)
         return false;
@@ -197,12 +206,17 @@ std::string imagepath(const std::string &dir, const std::string &base) {
   return dir + "/database-" + hex(hashbytes(base.data(), base.size())) + ".image";
 }
 
-// The error stream of a recorded reading: each message goes to standard
-// error at once and into the log of events.
+// The error stream of a recorded reading: each message goes to the
+// reading's error stream at once and into the log of events.
+struct recorder {
+  readlog *log;
+  FILE *errors;
+};
+
 ssize_t recordwrite(void *cookie, const char *data, size_t size) {
-  readlog *log = static_cast<readlog *>(cookie);
-  recordevent(log, 'E', std::string(data, size));
-  fwrite(data, 1, size, stderr);
+  recorder *r = static_cast<recorder *>(cookie);
+  recordevent(r->log, 'E', std::string(data, size));
+  fwrite(data, 1, size, r->errors);
   return static_cast<ssize_t>(size);
 }
 
@@ -823,8 +837,8 @@ void withoutmemoryexit(writer &&write) {
 }
 
 // Puts a checked image in place of a reading.
-void installimage(const char *start, const imageheader &h, int *units, int *prefixes,
-                  int *functions) {
+void installimage(const char *start, const imageheader &h, FILE *errors, int *units,
+                  int *prefixes, int *functions) {
   memcpy(utab, start + h.utabheads, sizeof utab);
   memcpy(ptab, start + h.ptabheads, sizeof ptab);
   restoretablestate(tablestate{reinterpret_cast<unitentry **>(IMAGEBASE + h.index), h.indexsize,
@@ -845,15 +859,18 @@ void installimage(const char *start, const imageheader &h, int *units, int *pref
     const char *text = p;
     p += len;
     if (tag == 'E') {
-      fwrite(text, 1, len, stderr);
+      fwrite(text, 1, len, errors);
     } else if (tag == 'M') {
-      printf("%.*s\n", static_cast<int>(len), text);
+      fprintf(readermessages ? readermessages : stdout, "%.*s\n", static_cast<int>(len), text);
       if (logfile)
         fprintf(logfile, "%.*s\n", static_cast<int>(len), text);
     } else if (tag == 'S') {
       std::string name(text);
       std::string value(text + name.size() + 1, len - name.size() - 1);
-      setenv(name.c_str(), value.c_str(), 0);
+      if (readerenvironment)
+        readerenvironment->emplace(name, value);  // as setenv without overwriting
+      else
+        setenv(name.c_str(), value.c_str(), 0);
     }
   }
   // The functions and tables are defined again, in their order and
@@ -919,11 +936,15 @@ bool loadimagebytes(const char *bytes, size_t size, bool fixchecksum, int *units
   imageheader h;
   if (!imagesound(start, size, &h))
     return false;
-  installimage(start, h, units, prefixes, functions);
+  installimage(start, h, stderr, units, prefixes, functions);
   return true;
 }
 
 int readdatabase(char *const *files, int *units, int *prefixes, int *functions) {
+  return readdatabase(files, stderr, units, prefixes, functions);
+}
+
+int readdatabase(char *const *files, FILE *errors, int *units, int *prefixes, int *functions) {
   std::string base = basekey(files);
   std::string dir = cachedirectory(false);
   std::string path = dir.empty() ? "" : imagepath(dir, base);
@@ -942,7 +963,7 @@ int readdatabase(char *const *files, int *units, int *prefixes, int *functions) 
         // spares the later starts hashing them.
         if (!better.empty() && !cachedirectory(true).empty())
           withoutmemoryexit([&] { rewritekey(path, start, h, better); });
-        installimage(start, h, units, prefixes, functions);
+        installimage(start, h, errors, units, prefixes, functions);
         return 0;
       }
       unmapfile(mapped, size);
@@ -959,15 +980,16 @@ int readdatabase(char *const *files, int *units, int *prefixes, int *functions) 
   }
 
   readlog log;
+  recorder rec{&log, errors};
   cookie_io_functions_t io{nullptr, recordwrite, nullptr, nullptr};
-  FILE *errfile = path.empty() ? nullptr : fopencookie(&log, "w", io);
+  FILE *errfile = path.empty() ? nullptr : fopencookie(&rec, "w", io);
   if (errfile)
     setvbuf(errfile, nullptr, _IONBF, 0);
   recording = errfile ? &log : nullptr;
   int newunits = 0, newprefixes = 0, newfunctions = 0;
   int result = 0;
   for (int i = 0; files[i] && !result; i++) {
-    int r = readunits(files[i], errfile ? errfile : stderr, &newunits, &newprefixes,
+    int r = readunits(files[i], errfile ? errfile : errors, &newunits, &newprefixes,
                       &newfunctions, 0);
     if (r == ERR_FILEOPEN || r == ERR_NOMEMORY)
       result = r;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 // Reads the files of the null-terminated list, messages going to standard
 // error, and adds the numbers of new units, prefixes and functions to the
@@ -15,6 +16,13 @@
 // the messages, the environment it sets and the counts are exactly those of
 // the reading.  After a reading, a new image is written when possible.
 int readdatabase(char *const *files, int *units, int *prefixes, int *functions);
+
+// The same with the messages of the data files going to errors.  The
+// reader's own streams and environment (readermessages, readerenvironment)
+// hold for an image as for a reading: its !message lines and the variables
+// it sets go where a reading would put them, and the variables its key
+// names are looked up where the reading would look.
+int readdatabase(char *const *files, FILE *errors, int *units, int *prefixes, int *functions);
 
 // Puts the image held in bytes (its checksum first set right when
 // fixchecksum) in place of a reading, when it is sound, as if mapped from

@@ -409,13 +409,28 @@ bool hashfile(const char *path, size_t limit, uint64_t *hash, std::string *safes
 namespace {
 
 struct buildidsearch {
+  uintptr_t code;  // an address inside the object wanted
   std::string id;
 };
 
-// Looks through the program's notes (the first object listed) for the
-// GNU build id.
+// Whether the object's loaded segments hold the address.
+bool objectholds(const struct dl_phdr_info *info, uintptr_t address) {
+  for (int i = 0; i < info->dlpi_phnum; i++) {
+    const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+    uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    if (segment.p_type == PT_LOAD && address >= start && address - start < segment.p_memsz)
+      return true;
+  }
+  return false;
+}
+
+// Looks through the notes of the object that holds this code -- the
+// program, or the shared library it is built into, whose image must not be
+// taken for another build's -- for the GNU build id.
 int findbuildid(struct dl_phdr_info *info, size_t, void *data) {
   buildidsearch *search = static_cast<buildidsearch *>(data);
+  if (!objectholds(info, search->code))
+    return 0;  // not this object: go on to the next
   for (int i = 0; i < info->dlpi_phnum; i++) {
     const ElfW(Phdr) &segment = info->dlpi_phdr[i];
     if (segment.p_type != PT_NOTE)
@@ -441,13 +456,14 @@ int findbuildid(struct dl_phdr_info *info, size_t, void *data) {
       p = next;
     }
   }
-  return 1;  // only the program itself
+  return 1;  // only the object of this code
 }
 
 }  // namespace
 
 std::string programbuildid() {
   buildidsearch search;
+  search.code = reinterpret_cast<uintptr_t>(&programbuildid);
   dl_iterate_phdr(findbuildid, &search);
   return search.id;
 }

@@ -97,8 +97,9 @@ bool filestamp(const char *path, std::string *stamp);
 // tells), else "".
 bool hashfile(const char *path, size_t limit, uint64_t *hash, std::string *safestamp = nullptr);
 
-// What identifies the running program's build: the GNU build id of its
-// ELF notes, as hex digits, or "" when it has none.
+// What identifies the running program's build: the GNU build id in the
+// ELF notes of the object this code is in (the program, or the shared
+// library built from it), as hex digits, or "" when it has none.
 std::string programbuildid();
 
 // How an attempt to map a cache file ended.
