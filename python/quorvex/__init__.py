@@ -63,11 +63,11 @@ class _List(ctypes.Structure):
                 ("message", ctypes.c_char_p)]
 
 
-def _load():
-    lib = ctypes.CDLL(os.path.join(_HERE, _config.LIBRARY))
+def _signatures():
+    """The prototype of every library function: name -> (restype, argtypes)."""
     P = ctypes.POINTER
     vp, cp, st = ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int
-    signatures = {
+    return {
         "quorvex_version": (cp, []),
         "quorvex_status_text": (cp, [st]),
         "quorvex_database_open": (st, [P(cp), ctypes.c_size_t, P(vp), P(vp)]),
@@ -92,14 +92,30 @@ def _load():
         "quorvex_converter_factor": (ctypes.c_double, [vp, P(ctypes.c_int)]),
         "quorvex_converter_free": (None, [vp]),
     }
-    for name, (restype, argtypes) in signatures.items():
-        fn = getattr(lib, name)
+
+
+class _Library:
+    """The shared library, loaded at import.  A function gets its prototype
+    when it is first used, so that a start pays only for the few it calls."""
+
+    def __init__(self, path):
+        self._cdll = ctypes.CDLL(path)
+        self._prototypes = None
+
+    def __getattr__(self, name):
+        if self._prototypes is None:
+            self._prototypes = _signatures()
+        if name not in self._prototypes:
+            raise AttributeError(name)
+        restype, argtypes = self._prototypes[name]
+        fn = self._cdll[name]  # a function object of its own, set up before anyone sees it
         fn.restype = restype
         fn.argtypes = argtypes
-    return lib
+        setattr(self, name, fn)
+        return fn
 
 
-_lib = _load()
+_lib = _Library(os.path.join(_HERE, _config.LIBRARY))
 
 
 def _take_string(pointer):
