@@ -5,10 +5,14 @@ holds one database content."""
 
 import json
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+
+import quorvex
 
 DATA = """m !
 ft 0.3048 m
@@ -97,6 +101,20 @@ class ImageCache(unittest.TestCase):
             self.assertIsNone(named["environment"])
         again, _ = self.open("discover", QVXCHOICE="yes")
         self.assertEqual(found, again)
+
+    @unittest.skipUnless(shutil.which("readelf"), "needs readelf")
+    def test_images_are_keyed_by_the_librarys_own_build(self):
+        # Not the interpreter's: another build of the library must not take
+        # this one's image.
+        from quorvex import _config
+        library = os.path.join(os.path.dirname(quorvex.__file__), _config.LIBRARY)
+        notes = subprocess.run(["readelf", "-n", library], capture_output=True, text=True,
+                               check=True).stdout
+        buildid = re.search(r"Build ID: ([0-9a-f]+)", notes).group(1)
+        self.open("files")
+        (image,) = self.images()
+        with open(os.path.join(self.cache, "quorvex", image), "rb") as f:
+            self.assertIn(("\nbuild %s\n" % buildid).encode(), f.read())
 
     def test_a_changed_file_is_read_again(self):
         first, _ = self.open("files")
