@@ -62,7 +62,9 @@ library = Extension(
     define_macros=[("QUORVEX_LIBRARY_VERSION", '"%s"' % VERSION),
                    ("QUORVEX_INSTALLED_DATADIR", '"/usr/share/units"')],
     extra_compile_args=["-std=c++17", "-fvisibility=hidden", "-fvisibility-inlines-hidden"],
-    extra_link_args=["-static-libstdc++", "-static-libgcc",
+    # The build id keeps the image cache from handing one build's
+    # database image to another.
+    extra_link_args=["-static-libstdc++", "-static-libgcc", "-Wl,--build-id",
                      "-Wl,--version-script=" + os.path.join(TOP, "packaging", "library", "quorvex.map")],
 )
 

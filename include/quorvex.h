@@ -10,8 +10,8 @@
  * gives QUORVEX_INVALID_ARGUMENT (or a null or zero return where the
  * function returns no status), never a crash or an exit.  Nothing is
  * printed; the library reads no environment variable and no locale unless
- * quorvex_database_discover is called.  Strings are UTF-8 and
- * NUL-terminated; byte offsets count bytes.
+ * quorvex_database_discover or quorvex_database_open_cached is called.
+ * Strings are UTF-8 and NUL-terminated; byte offsets count bytes.
  */
 #ifndef QUORVEX_H
 #define QUORVEX_H
@@ -106,12 +106,23 @@ QUORVEX_EXPORT quorvex_status quorvex_database_open(const char *const *files, si
                                                     quorvex_database **database,
                                                     char **messages);
 
+/* As quorvex_database_open, through the program's image cache: a verified
+ * image of the reading is kept in the user's cache folder
+ * ($XDG_CACHE_HOME/quorvex or ~/.cache/quorvex, so this reads those two
+ * variables) and mapped by a later open of the same unchanged files
+ * instead of reading them again; the answers are those of a reading.  No
+ * signal disposition changes: under a file-size limit no image is written. */
+QUORVEX_EXPORT quorvex_status quorvex_database_open_cached(const char *const *files, size_t count,
+                                                           quorvex_database **database,
+                                                           char **messages);
+
 /* As quorvex_database_open, with the files the program itself would read:
  * the main file named by UNITSFILE or else the installed one (share/units
  * beside the library's folder, then the configured data folder), the
  * exchange rates and the personal file (MYUNITSFILE or ~/unitdef.units).
- * The only function that reads the environment; the files' !var, !varnot
- * and !set see and change the process's environment, as in the program. */
+ * It reads the environment and keeps images as quorvex_database_open_cached
+ * does; the files' !var, !varnot and !set see and change the process's
+ * environment, as in the program. */
 QUORVEX_EXPORT quorvex_status quorvex_database_discover(quorvex_database **database,
                                                         char **messages);
 

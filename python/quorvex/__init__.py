@@ -63,14 +63,15 @@ class _List(ctypes.Structure):
                 ("message", ctypes.c_char_p)]
 
 
-def _load():
-    lib = ctypes.CDLL(os.path.join(_HERE, _config.LIBRARY))
+def _signatures():
+    """The prototype of every library function: name -> (restype, argtypes)."""
     P = ctypes.POINTER
     vp, cp, st = ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int
-    signatures = {
+    return {
         "quorvex_version": (cp, []),
         "quorvex_status_text": (cp, [st]),
         "quorvex_database_open": (st, [P(cp), ctypes.c_size_t, P(vp), P(vp)]),
+        "quorvex_database_open_cached": (st, [P(cp), ctypes.c_size_t, P(vp), P(vp)]),
         "quorvex_database_discover": (st, [P(vp), P(vp)]),
         "quorvex_database_close": (None, [vp]),
         "quorvex_database_counts": (st, [vp, P(ctypes.c_long), P(ctypes.c_long), P(ctypes.c_long)]),
@@ -92,14 +93,30 @@ def _load():
         "quorvex_converter_factor": (ctypes.c_double, [vp, P(ctypes.c_int)]),
         "quorvex_converter_free": (None, [vp]),
     }
-    for name, (restype, argtypes) in signatures.items():
-        fn = getattr(lib, name)
+
+
+class _Library:
+    """The shared library, loaded at import.  A function gets its prototype
+    when it is first used, so that a start pays only for the few it calls."""
+
+    def __init__(self, path):
+        self._cdll = ctypes.CDLL(path)
+        self._prototypes = None
+
+    def __getattr__(self, name):
+        if self._prototypes is None:
+            self._prototypes = _signatures()
+        if name not in self._prototypes:
+            raise AttributeError(name)
+        restype, argtypes = self._prototypes[name]
+        fn = self._cdll[name]  # a function object of its own, set up before anyone sees it
         fn.restype = restype
         fn.argtypes = argtypes
-    return lib
+        setattr(self, name, fn)
+        return fn
 
 
-_lib = _load()
+_lib = _Library(os.path.join(_HERE, _config.LIBRARY))
 
 
 def _take_string(pointer):
@@ -224,9 +241,12 @@ class Database:
     """The definitions of data files: Database() reads the file shipped in
     this package, Database(files=[...]) the files given, in order, and
     Database(discover=True) those the program itself would read.  .messages
-    holds what the files said."""
+    holds what the files said.  With cache (the default) a verified image
+    of the reading is kept in the user's cache folder and mapped by a later
+    start instead of reading the files again; cache=False reads them and
+    touches no file."""
 
-    def __init__(self, files=None, discover=False):
+    def __init__(self, files=None, discover=False, cache=True):
         handle = ctypes.c_void_p()
         said = ctypes.c_void_p()
         if discover:
@@ -238,8 +258,8 @@ class Database:
                 files = [files]
             names = [_bytes(os.fspath(f), "a file name") for f in files]
             array = (ctypes.c_char_p * max(len(names), 1))(*names)
-            status = _lib.quorvex_database_open(array, len(names), ctypes.byref(handle),
-                                                ctypes.byref(said))
+            opener = _lib.quorvex_database_open_cached if cache else _lib.quorvex_database_open
+            status = opener(array, len(names), ctypes.byref(handle), ctypes.byref(said))
         self.messages = _take_string(said.value)
         if status != OK:
             raise QuorvexError(self.messages.strip() or _text(_lib.quorvex_status_text(status)),

@@ -14,6 +14,7 @@
 #include "api/handles.h"
 #include "algebra/unitvalue.h"
 #include "core/settings.h"
+#include "database/image.h"
 #include "database/reader.h"
 #include "env/discovery.h"
 #include "output/numformat.h"
@@ -21,9 +22,10 @@
 namespace {
 
 // Reads files into a database of its own (under the lock).  The messages
-// of the data files go to messages.
+// of the data files go to messages.  cached: through the image cache of the
+// user's cache folder, which an unchanged reading maps instead.
 quorvex_status loadfiles(const std::vector<std::string> &files, const std::string &rates,
-                         bool processenvironment, quorvex_database **database,
+                         bool processenvironment, bool cached, quorvex_database **database,
                          std::string *messages) {
   for (const std::string &file : files)
     if (!canopen(file.c_str())) {
@@ -45,13 +47,22 @@ quorvex_status loadfiles(const std::vector<std::string> &files, const std::strin
   std::map<std::string, std::string> ownenvironment;
   rc.environment = processenvironment ? nullptr : &ownenvironment;
   int units = 0, prefixes = 0, functions = 0;
+  FILE *errors = said.stream() ? said.stream() : capture::discard();
   int failed = 0;
-  for (const std::string &file : files) {
-    int r = readunits(*d->tables, rc, file.c_str(), said.stream() ? said.stream() : stderr,
-                      &units, &prefixes, &functions, 0);
-    if (r == ERR_FILEOPEN || r == ERR_NOMEMORY) {
-      failed = r;
-      break;
+  if (cached) {
+    std::vector<char *> names;
+    for (const std::string &file : files)
+      names.push_back(const_cast<char *>(file.c_str()));
+    names.push_back(nullptr);
+    failed = readdatabase(*d->tables, rc, names.data(), errors, true, &units, &prefixes,
+                          &functions);
+  } else {
+    for (const std::string &file : files) {
+      int r = readunits(*d->tables, rc, file.c_str(), errors, &units, &prefixes, &functions, 0);
+      if (r == ERR_FILEOPEN || r == ERR_NOMEMORY) {
+        failed = r;
+        break;
+      }
     }
   }
   *messages += said.text();
@@ -119,8 +130,10 @@ const char *quorvex_status_text(quorvex_status status) {
   return "unknown status";
 }
 
-quorvex_status quorvex_database_open(const char *const *files, size_t count,
-                                     quorvex_database **database, char **messages) {
+namespace {
+
+quorvex_status openfiles(const char *const *files, size_t count, bool cached,
+                         quorvex_database **database, char **messages) {
   if (messages)
     *messages = nullptr;
   if (database)
@@ -137,11 +150,23 @@ quorvex_status quorvex_database_open(const char *const *files, size_t count,
   quorvex_status status;
   try {
     enginescope scope(nullptr);
-    status = loadfiles(names, "", false, database, &said);
+    status = loadfiles(names, "", false, cached, database, &said);
   } catch (...) {
     status = QUORVEX_NO_MEMORY;
   }
   return finish(status, said, messages);
+}
+
+}  // namespace
+
+quorvex_status quorvex_database_open(const char *const *files, size_t count,
+                                     quorvex_database **database, char **messages) {
+  return openfiles(files, count, false, database, messages);
+}
+
+quorvex_status quorvex_database_open_cached(const char *const *files, size_t count,
+                                            quorvex_database **database, char **messages) {
+  return openfiles(files, count, true, database, messages);
 }
 
 quorvex_status quorvex_database_discover(quorvex_database **database, char **messages) {
@@ -185,7 +210,7 @@ quorvex_status quorvex_database_discover(quorvex_database **database, char **mes
       std::string personal = personalfile("MYUNITSFILE", personalname, 0, &exists);
       if (!personal.empty())
         files.push_back(personal);
-      status = loadfiles(files, rates, true, database, &said);
+      status = loadfiles(files, rates, true, true, database, &said);
     }
   } catch (...) {
     status = QUORVEX_NO_MEMORY;

@@ -135,12 +135,24 @@ std::string fullkey(const std::string &base, const readlog &log) {
   return key;
 }
 
+// A variable as the reading sees it: in its own environment when it has
+// one, else in the process's.
+const char *environmentvalue(const std::map<std::string, std::string> *environment,
+                             const std::string &name) {
+  if (!environment)
+    return getenv(name.c_str());
+  auto found = environment->find(name);
+  return found == environment->end() ? nullptr : found->second.c_str();
+}
+
 // Whether the key stored in an image holds for this run: the same base,
 // every file still holding the content hashed (its stamp, when the image
 // has one, standing for that content), every variable the same.  When a
 // file without a stamp was hashed and its stamp may now stand for it,
-// *better is the key with that stamp in; otherwise it is left empty.
-bool keyholds(const std::string &stored, const std::string &base, std::string *better) {
+// *better is the key with that stamp in; otherwise it is left empty.  The
+// variables are those of environment, or the process's when it is null.
+bool keyholds(const std::string &stored, const std::string &base,
+              const std::map<std::string, std::string> *environment, std::string *better) {
   if (stored.compare(0, base.size(), base) != 0)
     return false;
   std::string improved = base;
@@ -177,7 +189,7 @@ bool keyholds(const std::string &stored, const std::string &base, std::string *b
       improved += line.substr(0, line.size() - stamp.size()) + (safe.empty() ? stamp : safe) + "\n";
     } else if (line[0] == 'E') {
       improved += line + "\n";
-      const char *value = getenv(name.c_str());
+      const char *value = environmentvalue(environment, name);
       if (rest.empty() || (rest[0] == '1') != (value != nullptr) ||
           rest.compare(1, std::string::npos, value ? value : "") != 0)
         return false;
@@ -195,12 +207,17 @@ std::string imagepath(const std::string &dir, const std::string &base) {
   return dir + "/database-" + hex(hashbytes(base.data(), base.size())) + ".image";
 }
 
-// The error stream of a recorded reading: each message goes to standard
-// error at once and into the log of events.
+// The error stream of a recorded reading: each message goes to the
+// reading's error stream at once and into the log of events.
+struct recorder {
+  readlog *log;
+  FILE *errors;
+};
+
 ssize_t recordwrite(void *cookie, const char *data, size_t size) {
-  readlog *log = static_cast<readlog *>(cookie);
-  recordevent(log, 'E', std::string(data, size));
-  fwrite(data, 1, size, stderr);
+  recorder *r = static_cast<recorder *>(cookie);
+  recordevent(r->log, 'E', std::string(data, size));
+  fwrite(data, 1, size, r->errors);
   return static_cast<ssize_t>(size);
 }
 
@@ -349,9 +366,11 @@ entry zeroed() {
 
 // Writes the image of the tables as they are after the reading to path;
 // false when it could not be written.  Memory: the lists of entries and the
-// addresses of their texts, never a copy of the image.
+// addresses of their texts, never a copy of the image.  signals: whether
+// the writing may set the signal dispositions that keep a file-size limit
+// or an ending signal from costing more than the image.
 bool writeimage(const database &db, const std::string &path, const std::string &key,
-                const readlog &log, int units, int prefixes, int functions) {
+                const readlog &log, int units, int prefixes, int functions, bool signals) {
   tablewalk w;
   walktables(db, &w);
   extras x;
@@ -447,7 +466,7 @@ bool writeimage(const database &db, const std::string &path, const std::string &
   };
   std::unique_ptr<closer> guard(new closer);
   atomicfile *file = &guard->file;
-  if (!atomicopen(file, path))
+  if (!atomicopen(file, path, signals))
     return false;
   guard->open = true;
   imagestream out{file, streamcheck(), 0};
@@ -789,13 +808,13 @@ bool imagesound(const char *start, uint64_t filesize, imageheader *out) {
 // Writes the checked image at start again with key in place of its own:
 // the key is the last region, so everything before it stays as it is.
 void rewritekey(const std::string &path, const char *start, const imageheader &h,
-                const std::string &key) {
+                const std::string &key, bool signals) {
   imageheader changed = h;
   changed.keylength = key.size();
   changed.size = align8(h.key + key.size()) + CHECKSUMSIZE;
   std::unique_ptr<atomicfile> owned(new atomicfile);
   atomicfile *file = owned.get();
-  if (!atomicopen(file, path))
+  if (!atomicopen(file, path, signals))
     return;
   imagestream out{file, streamcheck(), 0};
   out.put(&changed, sizeof changed);
@@ -808,21 +827,34 @@ void rewritekey(const std::string &path, const char *start, const imageheader &h
 }
 
 // Runs write with running out of memory costing what it writes, never the
-// answer: allocation failures throw instead of ending the program.
+// answer: allocation failures throw instead of ending the program.  Inside
+// a host program (embedded) the new handler, which is the host's, is left
+// alone, and the writer's own file guard removes what it wrote.
 template <class writer>
-void withoutmemoryexit(writer &&write) {
-  std::new_handler handler = std::set_new_handler(nullptr);
+void withoutmemoryexit(bool embedded, writer &&write) {
+  std::new_handler handler = embedded ? nullptr : std::set_new_handler(nullptr);
   try {
     write();
   } catch (const std::bad_alloc &) {
-    removetemporaryfile();
+    if (!embedded)
+      removetemporaryfile();
   }
-  std::set_new_handler(handler);
+  if (!embedded)
+    std::set_new_handler(handler);
+}
+
+// Whether an image may be written at all.  Inside a host program no signal
+// disposition is changed, so a file-size limit, whose signal would end the
+// host, means no image.
+bool maywrite(bool embedded) {
+  return !embedded || !filesizelimited();
 }
 
 // Puts a checked image in place of a reading.
-void installimage(database &db, const char *start, const imageheader &h, int *units, int *prefixes,
-                  int *functions) {
+// What the reading printed and set goes where rc says, its messages to
+// errors.
+void installimage(database &db, const readcontext &rc, FILE *errors, const char *start,
+                  const imageheader &h, int *units, int *prefixes, int *functions) {
   memcpy(db.utab, start + h.utabheads, sizeof db.utab);
   memcpy(db.ptab, start + h.ptabheads, sizeof db.ptab);
   restoretablestate(db, tablestate{reinterpret_cast<unitentry **>(IMAGEBASE + h.index), h.indexsize,
@@ -844,15 +876,18 @@ void installimage(database &db, const char *start, const imageheader &h, int *un
     const char *text = p;
     p += len;
     if (tag == 'E') {
-      fwrite(text, 1, len, stderr);
+      fwrite(text, 1, len, errors);
     } else if (tag == 'M') {
-      printf("%.*s\n", static_cast<int>(len), text);
+      fprintf(rc.messages ? rc.messages : stdout, "%.*s\n", static_cast<int>(len), text);
       if (readerrun.log)
         fprintf(readerrun.log, "%.*s\n", static_cast<int>(len), text);
     } else if (tag == 'S') {
       std::string name(text);
       std::string value(text + name.size() + 1, len - name.size() - 1);
-      setenv(name.c_str(), value.c_str(), 0);
+      if (rc.environment)
+        rc.environment->emplace(name, value);  // as setenv without overwriting
+      else
+        setenv(name.c_str(), value.c_str(), 0);
     }
   }
   // The functions and tables are defined again, in their order and
@@ -872,8 +907,8 @@ void installimage(database &db, const char *start, const imageheader &h, int *un
 // there is one that is sound and whose key holds; false, with nothing
 // changed, when not.  The image is never rewritten: its key keeps no stamp,
 // so the content of the data file is compared at every start.
-bool useinstalledimage(database &db, char *const *files, const std::string &base, int *units, int *prefixes,
-                       int *functions) {
+bool useinstalledimage(database &db, const readcontext &rc, FILE *errors, char *const *files,
+                       const std::string &base, int *units, int *prefixes, int *functions) {
   std::string dir = installedimagefolder(files);
   if (dir.empty())
     return false;
@@ -885,8 +920,8 @@ bool useinstalledimage(database &db, char *const *files, const std::string &base
   imageheader h;
   std::string ignored;
   if (imagesound(start, size, &h) &&
-      keyholds(std::string(start + h.key, h.keylength), base, &ignored)) {
-    installimage(db, start, h, units, prefixes, functions);
+      keyholds(std::string(start + h.key, h.keylength), base, rc.environment, &ignored)) {
+    installimage(db, rc, errors, start, h, units, prefixes, functions);
     return true;
   }
   unmapfile(mapped, size);
@@ -946,11 +981,17 @@ bool loadimagebytes(database &db, const char *bytes, size_t size, bool fixchecks
   imageheader h;
   if (!imagesound(start, size, &h))
     return false;
-  installimage(db, start, h, units, prefixes, functions);
+  installimage(db, readcontext{}, stderr, start, h, units, prefixes, functions);
   return true;
 }
 
 int readdatabase(database &db, char *const *files, int *units, int *prefixes, int *functions) {
+  readcontext rc;
+  return readdatabase(db, rc, files, stderr, false, units, prefixes, functions);
+}
+
+int readdatabase(database &db, readcontext &rc, char *const *files, FILE *errors, bool embedded,
+                 int *units, int *prefixes, int *functions) {
   // Making an installation's image: its files are named as installed, and
   // neither the cache nor an installed image is looked at.
   std::string root;
@@ -964,7 +1005,7 @@ int readdatabase(database &db, char *const *files, int *units, int *prefixes, in
     files = names.data();
   }
   std::string base = basekey(files);
-  if (!building && useinstalledimage(db, files, base, units, prefixes, functions))
+  if (!building && useinstalledimage(db, rc, errors, files, base, units, prefixes, functions))
     return 0;
   std::string dir = building ? "" : cachedirectory(false);
   std::string path = dir.empty() ? "" : imagepath(dir, base);
@@ -978,12 +1019,12 @@ int readdatabase(database &db, char *const *files, int *units, int *prefixes, in
       imageheader h;
       std::string better;
       if (imagesound(start, size, &h) &&
-          keyholds(std::string(start + h.key, h.keylength), base, &better)) {
+          keyholds(std::string(start + h.key, h.keylength), base, rc.environment, &better)) {
         // A key that can now say which stamps stand for the files' content
         // spares the later starts hashing them.
-        if (!better.empty() && !cachedirectory(true).empty())
-          withoutmemoryexit([&] { rewritekey(path, start, h, better); });
-        installimage(db, start, h, units, prefixes, functions);
+        if (!better.empty() && !cachedirectory(true).empty() && maywrite(embedded))
+          withoutmemoryexit(embedded, [&] { rewritekey(path, start, h, better, !embedded); });
+        installimage(db, rc, errors, start, h, units, prefixes, functions);
         return 0;
       }
       unmapfile(mapped, size);
@@ -995,7 +1036,7 @@ int readdatabase(database &db, char *const *files, int *units, int *prefixes, in
   if (building) {
     dir = installedimagefolder(files);
     path = dir.empty() || names.empty() ? "" : imagepath(root + dir, base);
-  } else if (!addresstaken) {
+  } else if (!addresstaken && maywrite(embedded)) {
     dir = cachedirectory(true);
     path = dir.empty() ? "" : imagepath(dir, base);
   } else {
@@ -1003,22 +1044,23 @@ int readdatabase(database &db, char *const *files, int *units, int *prefixes, in
   }
 
   readlog log;
+  recorder rec{&log, errors};
   cookie_io_functions_t io{nullptr, recordwrite, nullptr, nullptr};
-  FILE *errfile = path.empty() ? nullptr : fopencookie(&log, "w", io);
+  FILE *errfile = path.empty() ? nullptr : fopencookie(&rec, "w", io);
   if (errfile)
     setvbuf(errfile, nullptr, _IONBF, 0);
-  readcontext rc;
   rc.recording = errfile ? &log : nullptr;
-  if (building && !names.empty())
-    rc.root = root;
+  rc.root = building && !names.empty() ? root : "";
   int newunits = 0, newprefixes = 0, newfunctions = 0;
   int result = 0;
   for (int i = 0; files[i] && !result; i++) {
-    int r = readunits(db, rc, files[i], errfile ? errfile : stderr, &newunits, &newprefixes,
+    int r = readunits(db, rc, files[i], errfile ? errfile : errors, &newunits, &newprefixes,
                       &newfunctions, 0);
     if (r == ERR_FILEOPEN || r == ERR_NOMEMORY)
       result = r;
   }
+  rc.recording = nullptr;
+  rc.root.clear();
   if (errfile)
     fclose(errfile);
   // An installed image cannot gain stamps later, and the installed files
@@ -1030,8 +1072,9 @@ int readdatabase(database &db, char *const *files, int *units, int *prefixes, in
   *prefixes += newprefixes;
   *functions += newfunctions;
   if (!result && errfile && !log.unrepeatable) {
-    withoutmemoryexit([&] {
-      if (!writeimage(db, path, fullkey(base, log), log, newunits, newprefixes, newfunctions))
+    withoutmemoryexit(embedded, [&] {
+      if (!writeimage(db, path, fullkey(base, log), log, newunits, newprefixes, newfunctions,
+                      !embedded))
         return;
       if (building)
         makepublic(path.c_str());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 struct database;
 
@@ -17,6 +18,15 @@ struct database;
 // the messages, the environment it sets and the counts are exactly those of
 // the reading.  After a reading, a new image is written when possible.
 int readdatabase(database &db, char *const *files, int *units, int *prefixes, int *functions);
+
+// The same in the reading context rc (where !message lines go, the
+// environment that !var and !set see, which the image's key is checked
+// against too), the data files' messages going to errors.  embedded: inside
+// a host program, where no signal disposition and no new handler may
+// change; then no image is written under a file-size limit.
+struct readcontext;
+int readdatabase(database &db, readcontext &rc, char *const *files, FILE *errors, bool embedded,
+                 int *units, int *prefixes, int *functions);
 
 // Puts the image held in bytes (its checksum first set right when
 // fixchecksum) in place of a reading, when it is sound, as if mapped from

@@ -22,6 +22,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/un.h>
@@ -409,13 +410,28 @@ bool hashfile(const char *path, size_t limit, uint64_t *hash, std::string *safes
 namespace {
 
 struct buildidsearch {
+  uintptr_t code;  // an address inside the object wanted
   std::string id;
 };
 
-// Looks through the program's notes (the first object listed) for the
-// GNU build id.
+// Whether the object's loaded segments hold the address.
+bool objectholds(const struct dl_phdr_info *info, uintptr_t address) {
+  for (int i = 0; i < info->dlpi_phnum; i++) {
+    const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+    uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    if (segment.p_type == PT_LOAD && address >= start && address - start < segment.p_memsz)
+      return true;
+  }
+  return false;
+}
+
+// Looks through the notes of the object that holds this code -- the
+// program, or the shared library it is built into, whose image must not be
+// taken for another build's -- for the GNU build id.
 int findbuildid(struct dl_phdr_info *info, size_t, void *data) {
   buildidsearch *search = static_cast<buildidsearch *>(data);
+  if (!objectholds(info, search->code))
+    return 0;  // not this object: go on to the next
   for (int i = 0; i < info->dlpi_phnum; i++) {
     const ElfW(Phdr) &segment = info->dlpi_phdr[i];
     if (segment.p_type != PT_NOTE)
@@ -441,13 +457,14 @@ int findbuildid(struct dl_phdr_info *info, size_t, void *data) {
       p = next;
     }
   }
-  return 1;  // only the program itself
+  return 1;  // only the object of this code
 }
 
 }  // namespace
 
 std::string programbuildid() {
   buildidsearch search;
+  search.code = reinterpret_cast<uintptr_t>(&programbuildid);
   dl_iterate_phdr(findbuildid, &search);
   return search.id;
 }
@@ -600,11 +617,21 @@ void flushatomic(atomicfile *file) {
 
 }  // namespace
 
-bool atomicopen(atomicfile *file, const std::string &path) {
+bool filesizelimited() {
+  struct rlimit limit;
+  return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
+}
+
+bool atomicopen(atomicfile *file, const std::string &path, bool signals) {
   file->path = path;
   file->temporary = path + ".XXXXXX";
   file->failed = false;
   file->buffered = 0;
+  file->signals = signals;
+  if (!signals) {
+    file->fd = mkostemp(&file->temporary[0], O_CLOEXEC);
+    return file->fd >= 0;
+  }
   if (file->temporary.size() >= sizeof pendingtemporary)
     return false;
   struct sigaction ignore;
@@ -650,8 +677,10 @@ bool atomicclose(atomicfile *file, bool keep) {
             rename(file->temporary.c_str(), file->path.c_str()) == 0;
   if (!ok)
     unlink(file->temporary.c_str());
-  temporarypending = 0;
   file->fd = -1;
+  if (!file->signals)
+    return ok;
+  temporarypending = 0;
   sigaction(SIGXFSZ, &savedxfsz, nullptr);
   return ok;
 }

@@ -97,8 +97,9 @@ bool filestamp(const char *path, std::string *stamp);
 // tells), else "".
 bool hashfile(const char *path, size_t limit, uint64_t *hash, std::string *safestamp = nullptr);
 
-// What identifies the running program's build: the GNU build id of its
-// ELF notes, as hex digits, or "" when it has none.
+// What identifies the running program's build: the GNU build id in the
+// ELF notes of the object this code is in (the program, or the shared
+// library built from it), as hex digits, or "" when it has none.
 std::string programbuildid();
 
 // How an attempt to map a cache file ended.
@@ -147,17 +148,23 @@ struct atomicfile {
   int fd = -1;
   std::string path, temporary;
   bool failed = false;
+  bool signals = true;  // SIGXFSZ ignored and the name known to the handlers
   char buffer[1 << 16];
   size_t buffered = 0;
 };
 
 // Starts writing path; false (and nothing made) when no temporary file
-// can be made.
-bool atomicopen(atomicfile *file, const std::string &path);
+// can be made.  Without signals (inside a host program) no signal
+// disposition or mask is touched and removetemporaryfile does not know the
+// file: the caller must not write past a file-size limit (filesizelimited).
+bool atomicopen(atomicfile *file, const std::string &path, bool signals = true);
 void atomicwrite(atomicfile *file, const void *data, size_t size);
 // Ends the writing: with keep and no failure, the file replaces path;
 // otherwise the temporary file is removed.  True when path was replaced.
 bool atomicclose(atomicfile *file, bool keep);
+
+// Whether a file-size limit (RLIMIT_FSIZE) is set for this process.
+bool filesizelimited();
 
 // Removes the temporary file being written, if any.  Safe in a signal
 // handler.
