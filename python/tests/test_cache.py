@@ -32,7 +32,12 @@ getenv = ctypes.CDLL(None).getenv  # os.environ does not see the library's seten
 getenv.restype = ctypes.c_char_p
 if sys.argv[1] == "discover":
     db = quorvex.Database(discover=True)
+elif sys.argv[1] == "uncached":
+    db = quorvex.Database(files=[sys.argv[2]], cache=False)
 else:
+    if sys.argv[1] == "filesizelimit":
+        import resource
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1000, resource.RLIM_INFINITY))
     db = quorvex.Database(files=[sys.argv[2]])
 def answer(have):
     try:
@@ -122,6 +127,16 @@ class ImageCache(unittest.TestCase):
             f.write("yd 3 ft\n")
         changed, _ = self.open("files")
         self.assertEqual(first["counts"][0] + 1, changed["counts"][0])
+
+    def test_only_a_cached_open_writes_and_never_past_a_file_size_limit(self):
+        # A plain open touches no file; under a file-size limit (whose signal
+        # would end the host) no image is begun, and the answers are whole.
+        fresh, _ = self.open("uncached")
+        self.assertEqual([], self.images())
+        limited, _ = self.open("filesizelimit")
+        self.assertEqual(fresh, limited)
+        self.assertEqual([], self.images())  # no image, no temporary file
+
 
 if __name__ == "__main__":
     unittest.main()
