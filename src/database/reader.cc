@@ -17,7 +17,7 @@
 #include "database/definitions.h"
 #include "database/diagnostics.h"
 #include "database/functions.h"
-#include "common/hash.h"
+#include "common/checksum.h"
 #include "env/platform.h"
 #include "env/discovery.h"
 #include "env/textwidth.h"
@@ -483,7 +483,7 @@ int readunits(database &db, readcontext &rc, const char *filename, FILE *errfile
       recording->unrepeatable = true;
     else
       recording->files.push_back(fileread{filename,
-                                          hashbytes(contents.bytes.data(), contents.bytes.size()),
+                                          checkbytes(contents.bytes.data(), contents.bytes.size()),
                                           contents.bytes.size(),
                                           contents.stampsafe ? contents.stamp : std::string()});
   }

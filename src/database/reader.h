@@ -43,9 +43,10 @@ struct functionline {
 // What one reading depended on and did besides filling the unit, prefix
 // and unit-list tables, so that the database image (database/image.h) can
 // tell when a later reading would be the same and replay it.
-// One file a reading read: its name as given, the hash (common/hash.h) of
-// the bytes read, and the stamp that may stand for them (empty when the
-// file was not safely unchanged; see readwholefile in env/platform.h).
+// One file a reading read: its name as given, the checksum
+// (common/checksum.h) of the bytes read, and the stamp that may stand for
+// them (empty when the file was not safely unchanged; see readwholefile in
+// env/platform.h).
 struct fileread {
   std::string path;
   uint64_t hash;

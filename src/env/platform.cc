@@ -30,7 +30,7 @@
 #include <unistd.h>
 
 #include "common/alloc.h"
-#include "common/hash.h"
+#include "common/checksum.h"
 
 static const int DEFAULTROWS = 20;
 
@@ -385,13 +385,13 @@ bool hashfile(const char *path, size_t limit, uint64_t *hash, std::string *safes
   bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
             static_cast<uint64_t>(info.st_size) <= limit;
   if (ok && info.st_size == 0) {
-    *hash = hashbytes("", 0);
+    *hash = checkbytes("", 0);
   } else if (ok) {
     size_t size = static_cast<size_t>(info.st_size);
     void *mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     ok = mapped != MAP_FAILED;
     if (ok) {
-      *hash = hashbytes(mapped, size);
+      *hash = checkbytes(mapped, size);
       munmap(mapped, size);
     }
   }
