@@ -16,6 +16,13 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define QUORVEX_WIDECHECK 1
+#if __has_include(<sys/platform/x86.h>)
+// The C library has already asked the processor at start-up; libgcc's
+// __builtin_cpu_supports would ask again (cpuid, slow in a virtual
+// machine) in a constructor of its own at every start.
+#include <sys/platform/x86.h>
+#define QUORVEX_LIBCCPU 1
+#endif
 #endif
 
 namespace {
@@ -171,7 +178,11 @@ __attribute__((target("avx2"))) void feedwide(uint64_t *acc, const unsigned char
 }
 
 bool haswide() {
+#if QUORVEX_LIBCCPU
+  static const bool wide = CPU_FEATURE_ACTIVE(AVX2);
+#else
   static const bool wide = __builtin_cpu_supports("avx2");
+#endif
   return wide;
 }
 #endif
