@@ -384,16 +384,26 @@ bool hashfile(const char *path, size_t limit, uint64_t *hash, std::string *safes
   struct stat info;
   bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
             static_cast<uint64_t>(info.st_size) <= limit;
-  if (ok && info.st_size == 0) {
-    *hash = checkbytes("", 0);
-  } else if (ok) {
-    size_t size = static_cast<size_t>(info.st_size);
-    void *mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ok = mapped != MAP_FAILED;
-    if (ok) {
-      *hash = checkbytes(mapped, size);
-      munmap(mapped, size);
+  if (ok) {
+    // Read through a small buffer that stays in the processor's cache: no
+    // mapping to set up, fault in and tear down, and a file cut short
+    // meanwhile is a short read, not a fault.  The bytes must be exactly
+    // as many as the file had.
+    size_t size = static_cast<size_t>(info.st_size), done = 0;
+    unsigned char buffer[16384];
+    streamcheck check;
+    while (ok && done < size) {
+      ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR)
+        continue;
+      ok = got > 0 && static_cast<size_t>(got) <= size - done;
+      if (ok) {
+        check.update(buffer, static_cast<size_t>(got));
+        done += static_cast<size_t>(got);
+      }
     }
+    if (ok)
+      *hash = check.final();
   }
   if (safestamp) {
     safestamp->clear();

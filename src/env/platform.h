@@ -90,8 +90,8 @@ int readwholefile(const char *path, size_t limit, filecontents *out);
 // it is not a regular file that can be examined.
 bool filestamp(const char *path, std::string *stamp);
 
-// The checksum (common/checksum.h) of the regular file at path, read through a
-// read-only mapping; false when it is not a regular file of at most limit
+// The checksum (common/checksum.h) of the regular file at path, read in
+// pieces; false when it is not a regular file of at most limit
 // bytes that can be read.  With safestamp, it receives the file's stamp
 // when that may stand for the content hashed (as filecontents.stampsafe
 // tells), else "".
