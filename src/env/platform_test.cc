@@ -1,5 +1,8 @@
-// platform_test.cc: the pager process and the terminal-size fallback.
+// platform_test.cc: the pager process, the terminal-size fallback and the
+// checksum of a file.
 #include "env/platform.h"
+
+#include "common/checksum.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,4 +80,29 @@ TEST(consolerows_query, twentywhennotaterminal) {
   close(saved);
   close(null);
   EXPECT_EQ(20, rows);
+}
+
+// The file's checksum is the checksum of its bytes, whatever the size is
+// against the read buffer; too big a file and a folder are refused.
+using hashfile_check = pagerfixture;
+
+TEST_F(hashfile_check, checksumofthebytes) {
+  for (size_t size : {size_t(0), size_t(1), size_t(16384), size_t(16385), size_t(50001)}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; i++)
+      bytes[i] = static_cast<char>((i * 131 + i / 977) & 0xff);
+    std::string path = tmp + "/data";
+    FILE *file = fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+    uint64_t hash = 1;
+    ASSERT_TRUE(hashfile(path.c_str(), 1 << 20, &hash)) << size;
+    EXPECT_EQ(checkbytes(bytes.data(), bytes.size()), hash) << size;
+    if (size > 0) {
+      EXPECT_FALSE(hashfile(path.c_str(), size - 1, &hash)) << size;
+    }
+  }
+  uint64_t hash;
+  EXPECT_FALSE(hashfile(tmp.c_str(), 1 << 20, &hash));
 }
