@@ -2,12 +2,8 @@
 // takes, and the scope that lends a session's state to the engine.
 //
 // Each database handle owns its tables and each session an evaluation
-// context over them ("_", what lookups remember) and its settings, handed
-// to every call.  The engine still reaches the tables and the context
-// through the current ones (algebra/tables.h, algebra/context.h), so every
-// call holds one process-wide lock and makes its session's database and
-// context current.  Threads are safe but do not convert in parallel.  The
-// handles and the functions of quorvex.h do not depend on this.
+// context over them ("_", what lookups remember) and its settings; every
+// call hands both down.  Every call still holds one process-wide lock.
 #pragma once
 
 #include <clocale>
@@ -44,9 +40,8 @@ struct quorvex_session {
   ~quorvex_session();
 };
 
-// Holds the engine lock for one call and, given a session, makes its
-// database and context current.  Given a database instead, makes it current
-// with a context of the scope's own.  Text widths and multibyte
+// Holds the engine lock for one call and gives it a context: a session's
+// own, or for a database alone a context of the scope's own.  Text widths and multibyte
 // conversions use a UTF-8 locale of this thread only.
 class enginescope {
  public:
@@ -55,11 +50,15 @@ class enginescope {
   enginescope(const enginescope &) = delete;
   enginescope &operator=(const enginescope &) = delete;
 
+  // The context of this call: the session's, or the scope's own.
+  evalcontext &context() { return *ctx; }
+
  private:
   std::lock_guard<std::mutex> hold;
   quorvex_session *owner;
   locale_t previous;
   std::unique_ptr<evalcontext> own;
+  evalcontext *ctx = nullptr;
 };
 
 // Puts the defaults of a new session into s (under the lock).

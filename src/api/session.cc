@@ -48,15 +48,15 @@ enginescope::enginescope(quorvex_session *s, const quorvex_database *d)
   if (!progname)
     progname = "quorvex";
   if (s) {
-    usedatabase(s->database->tables.get());
-    usecontext(s->context.get());
+    ctx = s->context.get();
   } else if (d) {
-    usedatabase(d->tables.get());
     own.reset(new evalcontext(*d->tables, lexersettings{}));
-    usecontext(own.get());
+    ctx = own.get();
   }
-  currentcontext().notes = capture::discard();  // a call that displays points it at its capture
-  currentcontext().unknownname = nullptr;
+  if (ctx) {
+    ctx->notes = capture::discard();  // a call that displays points it at its capture
+    ctx->unknownname = nullptr;
+  }
   if (!s)
     return;
   // Compact output drops the prefix of definitions, as -c does at start-up.
@@ -65,9 +65,8 @@ enginescope::enginescope(quorvex_session *s, const quorvex_database *d)
 }
 
 enginescope::~enginescope() {
-  currentcontext().notes = nullptr;
-  usecontext(nullptr);
-  usedatabase(nullptr);
+  if (ctx)
+    ctx->notes = nullptr;
   if (previous)
     uselocale(previous);
 }
@@ -236,6 +235,7 @@ quorvex_session *quorvex_session_new(quorvex_database *database) {
     delete s;
     return nullptr;
   }
+  s->state.context = s->context.get();
   defaultsession(s);
   return s;
 }
