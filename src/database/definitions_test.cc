@@ -162,7 +162,7 @@ TEST_F(definitions, prefixes) {
   outcome r = prefix("dfkilo-", "2000", 9, 0, &count);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("", r.message);
-  readerrun.check = 1;
+  testdatabase().reportredefinitions = true;
   r = prefix("dfkilo-", "3000", 10, 0, &count);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ(
@@ -215,7 +215,7 @@ TEST_F(definitions, unitredefinition) {
   EXPECT_EQ(9, entry->line);
   EXPECT_STREQ("other.units", entry->file);
 
-  readerrun.check = 1;
+  testdatabase().reportredefinitions = true;
   r = unit("dfdup", "3 m", 12, 0, 0, &count);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ(
@@ -242,7 +242,7 @@ TEST_F(definitions, unitlists) {
 
   r = list("dflista", "x;y", 5);
   EXPECT_EQ("", r.message);
-  readerrun.check = 1;
+  testdatabase().reportredefinitions = true;
   r = list("dflistb", "p;q", 6);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ(

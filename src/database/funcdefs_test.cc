@@ -396,7 +396,7 @@ TEST_F(funcdefs, copyrefusals) {
 
 TEST_F(funcdefs, copyofitselfkeepsdefinition) {
   ASSERT_EQ(0, function("qfself(x)", "x*4 ; qfself/4", 3).code);
-  readerrun.check = 1;
+  testdatabase().reportredefinitions = true;
   outcome r = function("qfself()", "qfself", 8);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("quorvex: function 'qfself' defined on line 3 of 'fn.units' is "
@@ -419,7 +419,7 @@ TEST_F(funcdefs, redefinition) {
 
   int count = 0;
   EXPECT_EQ("", function("qfre(x)", "x*2", 9, 0, &count).message);  // check off
-  readerrun.check = 1;
+  testdatabase().reportredefinitions = true;
   static const struct {
     const char *word, *definition;
     int redefine;

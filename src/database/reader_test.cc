@@ -45,6 +45,7 @@ struct readresult {
   int code;
   std::string messages;  // the folder's path shows as DIR
   int units, prefixes, functions;
+  std::string prompt;  // the prompt prefix the reading gave back
 };
 
 std::string replaceall(std::string text, const std::string &from, const std::string &to) {
@@ -57,19 +58,11 @@ class reader : public testing::Test {
  protected:
   void SetUp() override {
     progname = "quorvex";
-    savedcheck = readerrun.check;
-    savedquiet = readerrun.quiet;
-    readerrun.check = 0;
-    readerrun.quiet = 0;
     utf8active = 0;
     setlocalename("en_US");
     setenv("RD_COLOUR", "blue", 1);
   }
-  void TearDown() override {
-    readerrun.check = savedcheck;
-    readerrun.quiet = savedquiet;
-    unsetenv("RD_COLOUR");
-  }
+  void TearDown() override { unsetenv("RD_COLOUR"); }
 
   std::string file(const std::string &name, const std::string &text) {
     return folder.write(name, text);
@@ -77,11 +70,15 @@ class reader : public testing::Test {
 
   readresult read(const std::string &path, int depth = 0) {
     memorystream messages;
-    readresult r{0, "", 0, 0, 0};
+    readresult r{0, "", 0, 0, 0, ""};
     readcontext rc;
+    rc.check = reading.check;
+    rc.quiet = reading.quiet;
+    rc.log = reading.log;
     r.code = readunits(testdatabase(), rc, path.c_str(), messages.stream, &r.units, &r.prefixes,
                        &r.functions, depth);
     r.messages = replaceall(messages.str(), folder.path, "DIR");
+    r.prompt = rc.promptprefix;
     return r;
   }
 
@@ -89,8 +86,7 @@ class reader : public testing::Test {
   readresult readtext(const std::string &text) { return read(file("t.units", text)); }
 
   scratchfolder folder;
-  int savedcheck = 0;
-  int savedquiet = 0;
+  readcontext reading;  // the check, quiet and log of the readings
 };
 
 const char *definitionof(const char *name) {
@@ -496,10 +492,7 @@ TEST_F(reader, promptdirective) {
     SCOPED_TRACE(c.text);
     readresult r = readtext(c.text);
     EXPECT_EQ(ERR_NONE, r.code);
-    if (c.prefix)
-      EXPECT_STREQ(c.prefix, readerrun.promptprefix);
-    else
-      EXPECT_EQ(nullptr, readerrun.promptprefix);
+    EXPECT_EQ(c.prefix ? c.prefix : "", r.prompt);
   }
 }
 
@@ -519,13 +512,12 @@ TEST_F(reader, messagedirective) {
   EXPECT_EQ("", r.messages);
 
   memorystream log;
-  FILE *savedlog = readerrun.log;
-  readerrun.log = log.stream;
+  reading.log = log.stream;
   EXPECT_EQ(shown, capturestdout([&] { readtext(text); }));
-  readerrun.log = savedlog;
+  reading.log = nullptr;
   EXPECT_EQ(shown, log.str());
 
-  readerrun.quiet = 1;
+  reading.quiet = 1;
   EXPECT_EQ("", capturestdout([&] { readtext(text); }));
 }
 

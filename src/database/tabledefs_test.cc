@@ -147,7 +147,7 @@ TEST_F(tabledefs, redefinition) {
   int count = 0;
   EXPECT_EQ("", table("qtre[m]", "1 3", 8, 0, &count).message);  // check off
 
-  readerrun.check = 1;
+  testdatabase().reportredefinitions = true;
   entry->line = 3;
   outcome r = table("qtre[cm]", "1 4 2 5", 9, 0, &count);
   EXPECT_EQ(0, r.code);

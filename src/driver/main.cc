@@ -505,12 +505,14 @@ int main(int argc, char **argv) {
     sess.settings.run.quiet = 0;
     savedstdout = stdouttostderr();
   }
-  readerrun.check = sess.settings.run.check;
-  readerrun.quiet = sess.settings.run.quiet;
-  readerrun.log = sess.log;
-  int unreadable = readdatabase(db, unitsfiles, &units, &prefixes, &functions);
-  sess.promptprefix = readerrun.promptprefix;
-  readerrun.promptprefix = nullptr;
+  readcontext reading;
+  reading.check = sess.settings.run.check;
+  reading.quiet = sess.settings.run.quiet;
+  reading.log = sess.log;
+  int unreadable =
+      readdatabase(db, reading, unitsfiles, stderr, false, &units, &prefixes, &functions);
+  sess.promptprefix =
+      reading.promptprefix.empty() ? nullptr : dupstr(reading.promptprefix.c_str(), "(readunits)");
   if (messagesaside) {
     restorestdout(savedstdout);
     sess.settings.run.quiet = 1;

@@ -45,7 +45,6 @@ std::unique_ptr<testtables> tables;
 class freshtables : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo &) override {
     resettestsettings();
-    readerrun = readerrunrecord{};
     progname = "quorvex";
     tables.reset(new testtables);
     testsession().context = &tables->ctx;
