@@ -126,7 +126,7 @@ void unitconversion(const session &sess, resultstore *r, outputsink &out, const 
   r->reciprocal = wantunit->factor / h;
 }
 
-// The whole of quorvex_convert, under the lock.
+// The whole of quorvex_convert, in the session's context.
 void convert(const session &sess, const char *havearg, const char *wantarg, resultstore *r) {
   capture shown;
   outputsink out = shown.sink();

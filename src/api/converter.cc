@@ -1,7 +1,7 @@
 // converter.cc: converters compiled once from a have and a want text and
 // applied to numbers without parsing again.  A linear converter is a
-// factor and needs no lock; one through a nonlinear unit or table
-// evaluates it in the engine, under the lock.
+// factor and needs no context; one through a nonlinear unit or table
+// evaluates it in the engine, in a context of its own for each call.
 #include <cmath>
 #include <cstring>
 #include <new>
