@@ -43,10 +43,13 @@ const char *unitsfile() {
 bool loaded = false;
 int unitcount = 0;
 session sess;  // the benchmarks' session, as the program's main has one
+database tables;
+evalcontext context{tables, lexersettings{}};
 
 // The settings and locale that the program sets up before reading.
 void setup() {
   startup(sess, "quorvex");
+  sess.context = &context;
 }
 
 void loaddatabase() {
@@ -57,7 +60,7 @@ void loaddatabase() {
   int prefixes = 0;
   int functions = 0;
   const char *files[] = {unitsfile(), nullptr};
-  if (readstartfiles(currentdatabase(), files, stderr, &unitcount, &prefixes, &functions) != 0) {
+  if (readstartfiles(tables, files, stderr, &unitcount, &prefixes, &functions) != 0) {
     fprintf(stderr, "hotpaths: cannot read '%s' cleanly\n", unitsfile());
     exit(1);
   }
@@ -143,13 +146,13 @@ void BM_lookup(benchmark::State &state, std::vector<const char *> names, bool fo
   loaddatabase();
   std::string scratch;
   for (const char *name : names)
-    if ((lookupunit(name, 1, scratch) != nullptr) != found) {
+    if ((lookupunit(context, name, 1, scratch) != nullptr) != found) {
       state.SkipWithError((std::string(name) + (found ? " is unknown" : " is known")).c_str());
       return;
     }
   for (auto _ : state)
     for (const char *name : names)
-      benchmark::DoNotOptimize(lookupunit(name, 1, scratch));
+      benchmark::DoNotOptimize(lookupunit(context, name, 1, scratch));
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }
 BENCHMARK_CAPTURE(BM_lookup, exact, {"inch", "foot", "gallon", "btu", "mph"}, true);
@@ -161,14 +164,15 @@ BENCHMARK_CAPTURE(BM_lookup, unknown, {"nosuchname", "qqq", "xyzzies", "kilofrob
 void BM_parsereduce(benchmark::State &state, const char *text) {
   loaddatabase();
   unitvalue u;
-  if (parseexpression(&u, text, nullptr, nullptr) != 0 || normalizeunit(&u) != 0) {
+  if (parseexpression(context, &u, text, nullptr, nullptr) != 0 ||
+      normalizeunit(context, &u) != 0) {
     state.SkipWithError((std::string("cannot reduce ") + text).c_str());
     return;
   }
   releaseunit(&u);
   for (auto _ : state) {
-    parseexpression(&u, text, nullptr, nullptr);
-    normalizeunit(&u);
+    parseexpression(context, &u, text, nullptr, nullptr);
+    normalizeunit(context, &u);
     releaseunit(&u);
   }
 }
@@ -183,8 +187,8 @@ BENCHMARK_CAPTURE(BM_parsereduce, function, "tempF(75)");
 void BM_conformable(benchmark::State &state) {
   loaddatabase();
   unitvalue length;
-  parseexpression(&length, "m", nullptr, nullptr);
-  normalizeunit(&length);
+  parseexpression(context, &length, "m", nullptr, nullptr);
+  normalizeunit(context, &length);
   {
     quietstdout quiet;
     for (auto _ : state)

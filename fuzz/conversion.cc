@@ -37,6 +37,8 @@ const int PROMPTWIDTH = 10;
 
 FILE *devnull;
 session sess;  // the harness's session, as the program's main has one
+database tables;  // read once, at initialisation
+evalcontext context{tables, lexersettings{}};
 settingsrecord &settings = sess.settings;
 
 // One typed line after clean-up; text points into buffer.
@@ -105,7 +107,7 @@ void convert(outputsink &out, char *havetext, const unitvalue *have, std::string
   if (!cleanline(raw, &want) || replacealias(sess, want.buffer))
     return;
   want.text = &want.buffer[0];
-  if (funcentry *fn = findfunction(want.text)) {
+  if (funcentry *fn = findfunction(tables, want.text)) {
     unitvalue given;
     copyunitvalue(&given, have);
     convertbyfunction(sess, out, havetext, &given, fn);
@@ -125,7 +127,8 @@ void convert(outputsink &out, char *havetext, const unitvalue *have, std::string
   unitvalue wantunit;
   resetunit(&wantunit);
   if (!evaluateinput(sess, &wantunit, want.text, col))
-    printconversion(settings.display, settings.number, out, havetext, have, want.text, &wantunit);
+    printconversion(tables, settings.display, settings.number, out, havetext, have, want.text,
+                    &wantunit);
   releaseunit(&wantunit);
 }
 
@@ -133,13 +136,14 @@ void convert(outputsink &out, char *havetext, const unitvalue *have, std::string
 
 int LLVMFuzzerInitialize(int *, char ***) {
   startup(sess, "quorvex", true);
+  sess.context = &context;
   sess.interactive = 1;
   const char *file = getenv("QUORVEX_FUZZ_UNITS");
   if (!file || !*file)
     file = QUORVEX_FUZZ_UNITSFILE;
   const char *files[] = {file, nullptr};
   int units = 0;
-  int result = readstartfiles(currentdatabase(), files, stderr, &units, nullptr, nullptr);
+  int result = readstartfiles(tables, files, stderr, &units, nullptr, nullptr);
   if (result == ERR_FILEOPEN || result == ERR_NOMEMORY || units == 0) {
     fprintf(stderr, "fuzz_conversion: cannot read the database '%s'\n", file);
     exit(1);
@@ -168,7 +172,7 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       options = rest.substr(end + 1);
   }
   bool listing = applyoptions(options);
-  currentcontext().lastset = 0;
+  context.lastset = 0;
 
   outputsink out{devnull, devnull};  // the second stream stands in for the log
   typedline have;
@@ -178,11 +182,11 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int inverse = line[0] == '~';
   if (inverse)
     trimspaces(line + 1);
-  if (funcentry *fn = findfunction(line + inverse)) {
+  if (funcentry *fn = findfunction(tables, line + inverse)) {
     describefunction(sess, out, fn, inverse);
     return 0;
   }
-  if (unitlistentry *list = findunitlist(line)) {
+  if (unitlistentry *list = findunitlist(tables, line)) {
     describeunitlist(settings.display, out, list);
     return 0;
   }
@@ -193,15 +197,15 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   // '_' in the want text reads as the value just typed.
-  copyunitvalue(&currentcontext().last, &haveunit);
-  currentcontext().lastset = 1;
-  showdefinition(sess.settings.display, sess.settings.number, out, line, &haveunit);
+  copyunitvalue(&context.last, &haveunit);
+  context.lastset = 1;
+  showdefinition(*sess.context, sess.settings.display, sess.settings.number, out, line, &haveunit);
   if (listing)
     tryallunits(sess, &haveunit, nullptr);
   if (haswant)
     convert(out, line, &haveunit, wanttext);
   releaseunit(&haveunit);
-  releaseunit(&currentcontext().last);
-  currentcontext().lastset = 0;
+  releaseunit(&context.last);
+  context.lastset = 0;
   return 0;
 }

@@ -53,7 +53,6 @@ void writefile(const std::string &path, std::string_view text) {
 
 int LLVMFuzzerInitialize(int *, char ***) {
   startup(sess, "quorvex", true);
-  readerrun.check = 1;  // the redefinition messages too
   char name[] = "/tmp/quorvex-datafile-XXXXXX";
   if (!mkdtemp(name)) {
     perror("fuzz_datafile: mkdtemp");
@@ -92,7 +91,9 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int prefixes = 0;
   int functions = 0;
   database db;  // each input reads into empty tables
-  readunits(db, paths[0].c_str(), errfile, &units, &prefixes, &functions);
+  readcontext rc;
+  rc.check = 1;  // the redefinition messages too
+  readunits(db, rc, paths[0].c_str(), errfile, &units, &prefixes, &functions, 0);
   fclose(errfile);
   free(messages);
   return 0;

@@ -9,9 +9,8 @@ in this package); a Session holds settings (by the names of the program's
 "set" command) and "_", the last value converted.  Database.convert and the
 module's convert use one session per thread.  Errors raise UnknownUnit,
 ParseError, NotConformable, DomainError or QuorvexError, their base.  The
-library is called without the GIL held, so threads convert side by side as
-far as the library allows (see doc/api.md: this version serialises its
-calls).
+library is called without the GIL held and takes no lock for a
+conversion, so threads convert in parallel (see doc/api.md).
 """
 
 import _thread

@@ -35,20 +35,8 @@ unitentry *findvariable(const variabletable &vars, std::string_view name) {
   return nullptr;
 }
 
-// Process-wide until every caller is handed a context: see context.h.
-static evalcontext *chosen = nullptr;
-
-// The program's own context, over the program's own database; never
-// freed, as that database is not.
-static evalcontext &owncontext() {
-  static evalcontext *own = new evalcontext(owndatabase(), lexersettings{});
-  return *own;
-}
-
-evalcontext &currentcontext() {
-  return chosen ? *chosen : owncontext();
-}
-
-void usecontext(evalcontext *ctx) {
-  chosen = ctx;
+unitentry *findunit(const evalcontext &ctx, std::string_view name) {
+  if (unitentry *variable = findvariable(ctx.variables, name))
+    return variable;
+  return findunit(ctx.db, name);
 }

@@ -51,6 +51,10 @@ struct variabletable {
 // The variable named name, or null.
 unitentry *findvariable(const variabletable &vars, std::string_view name);
 
+struct evalcontext;
+// The unit named exactly name: a variable of ctx, else the database's.
+unitentry *findunit(const evalcontext &ctx, std::string_view name);
+
 // The parameters of the function being evaluated; empty outside evaluation.
 struct parambindings {
   int count;
@@ -105,24 +109,3 @@ struct evalcontext {
 // The one copy of a name for values of this context: the database's, or
 // else the context's own.
 const char *internname(evalcontext &ctx, std::string_view text);
-
-// The context of callers not yet handed one: the program's own, over the
-// program's own database (algebra/tables.h), unless usecontext chose
-// another.  The calls made through it say how '-' and '*' read
-// (incurrentcontext).  Process-wide, like the current database: the
-// library switches both under its one lock.
-evalcontext &currentcontext();
-// Makes ctx the current context (null: the program's own again).
-void usecontext(evalcontext *ctx);
-
-// run(ctx) on the current context, reading '-' and '*' as lex says while it
-// runs: the form of the engine's calls for callers not handed a context.
-template <class call>
-int incurrentcontext(const lexersettings &lex, call &&run) {
-  evalcontext &ctx = currentcontext();
-  lexersettings saved = ctx.lex;
-  ctx.lex = lex;
-  int result = run(ctx);
-  ctx.lex = saved;
-  return result;
-}

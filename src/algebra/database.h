@@ -47,6 +47,8 @@ struct database {
   const char *pendingbytes = nullptr;  // the image's lines that pendingload reads
   size_t pendingsize = 0;
   bool handingover = false;
+  // Set by a reading under the database check: redefinitions are reported.
+  bool reportredefinitions = false;
   void (*definename)(database &, std::string_view) = nullptr;
   void (*defineall)(database &) = nullptr;
   unsigned long functionorder = 0;

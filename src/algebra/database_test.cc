@@ -17,10 +17,9 @@
 namespace {
 
 TEST(databases, eachteststartsempty) {
-  EXPECT_EQ(nullptr, findunit("m"));
+  EXPECT_EQ(nullptr, findunit(testcontext(), "m"));
   loadtestunits("algebra.units");
-  EXPECT_NE(nullptr, findunit("m"));
-  EXPECT_EQ(nullptr, findunit(owndatabase(), "m"));
+  EXPECT_NE(nullptr, findunit(testcontext(), "m"));
 }
 
 // The value of text in ctx, reduced; NaN when it fails, with the unknown
@@ -80,8 +79,8 @@ TEST(databases, twofromdifferentfilesanswersidebyside) {
   std::string unknown;
   EXPECT_DOUBLE_EQ(6, valueof(ina, "2 _", &unknown));
   EXPECT_DOUBLE_EQ(10, valueof(inb, "2 _", &unknown));
-  // Neither reading touched the current database.
-  EXPECT_EQ(nullptr, findunit("widget"));
+  // Neither reading touched the test's own database.
+  EXPECT_EQ(nullptr, findunit(testcontext(), "widget"));
 }
 
 }  // namespace

@@ -133,19 +133,11 @@ const char *lookupunit(const evalcontext &ctx, std::string_view name, int prefix
   return scratch.c_str();
 }
 
-const char *lookupunit(std::string_view name, int prefixok, std::string &scratch) {
-  return lookupunit(currentcontext(), name, prefixok, scratch);
-}
-
 resolvedname resolvename(const evalcontext &ctx, std::string_view name) {
   resolvedname r;
   std::string_view rest;
   resolvestep(ctx.db, variablesof(ctx), name, true, &r, &rest);
   return r;
-}
-
-resolvedname resolvename(std::string_view name) {
-  return resolvename(currentcontext(), name);
 }
 
 std::string buildunitstr(const unitvalue *u, const char *format) {

@@ -18,8 +18,6 @@ struct evalcontext;
 // The names are looked up among ctx's variables, then in its database.
 const char *lookupunit(const evalcontext &ctx, std::string_view name, int prefixok,
                        std::string &scratch);
-// The same in the current context (algebra/context.h).
-const char *lookupunit(std::string_view name, int prefixok, std::string &scratch);
 
 struct unitentry;
 struct prefixentry;
@@ -37,8 +35,6 @@ struct resolvedname {
 
 // The entries behind name; found() is false when name is no unit.
 resolvedname resolvename(const evalcontext &ctx, std::string_view name);
-// The same in the current context.
-resolvedname resolvename(std::string_view name);
 
 // The text form of u: the factor in the given printf format, then the names.
 std::string buildunitstr(const unitvalue *u, const char *format);

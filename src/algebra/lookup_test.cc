@@ -50,7 +50,7 @@ TEST_F(lookup, exactthenpluralthenprefix) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     std::string scratch;
-    const char *text = lookupunit(c.name, c.prefixok, scratch);
+    const char *text = lookupunit(testcontext(), c.name, c.prefixok, scratch);
     if (c.text)
       EXPECT_STREQ(c.text, text);
     else
@@ -60,9 +60,9 @@ TEST_F(lookup, exactthenpluralthenprefix) {
 
 TEST_F(lookup, answersliveinthecallersscratch) {
   std::string first;
-  const char *kilometer = lookupunit("kilometer", 1, first);
+  const char *kilometer = lookupunit(testcontext(), "kilometer", 1, first);
   std::string second;
-  const char *inches = lookupunit("inches", 1, second);
+  const char *inches = lookupunit(testcontext(), "inches", 1, second);
   EXPECT_EQ(first.c_str(), kilometer);
   EXPECT_EQ(second.c_str(), inches);
   EXPECT_STREQ("inch", inches);
@@ -70,11 +70,11 @@ TEST_F(lookup, answersliveinthecallersscratch) {
 }
 
 TEST_F(lookup, prefixtable) {
-  EXPECT_STREQ("kilo", findprefix("kilometer")->name);
-  EXPECT_STREQ("k", findprefix("kft")->name);
-  EXPECT_EQ(nullptr, findprefix("xyz"));
-  EXPECT_EQ(nullptr, findunit("kilometer"));
-  EXPECT_STREQ("twice", findfunction("twice")->name);
+  EXPECT_STREQ("kilo", findprefix(testdatabase(), "kilometer")->name);
+  EXPECT_STREQ("k", findprefix(testdatabase(), "kft")->name);
+  EXPECT_EQ(nullptr, findprefix(testdatabase(), "xyz"));
+  EXPECT_EQ(nullptr, findunit(testcontext(), "kilometer"));
+  EXPECT_STREQ("twice", findfunction(testdatabase(), "twice")->name);
 }
 
 TEST_F(lookup, unittext) {
@@ -90,7 +90,7 @@ TEST_F(lookup, unittext) {
   };
   for (const auto &c : cases) {
     unitvalue u;
-    ASSERT_EQ(0, parseexpression(&u, c.expr, nullptr, nullptr));
+    ASSERT_EQ(0, parseexpression(testcontext(), &u, c.expr, nullptr, nullptr));
     EXPECT_EQ(c.text, buildunitstr(&u, testsession().settings.number.format)) << c.expr;
     releaseunit(&u);
   }
@@ -126,7 +126,7 @@ TEST_F(lookup, resolvenamegivestheentries) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    resolvedname r = resolvename(c.name);
+    resolvedname r = resolvename(testcontext(), c.name);
     EXPECT_STREQ(c.unit, r.unit ? r.unit->name : nullptr);
     EXPECT_STREQ(c.prefix, r.prefix ? r.prefix->name : nullptr);
     EXPECT_EQ(c.singular, r.singular);

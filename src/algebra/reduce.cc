@@ -287,8 +287,8 @@ int sumunits(evalcontext &ctx, unitvalue *u, unitvalue *v) {
     err = reduceoperand(ctx, v);
   if (err)
     return err;
-  if (productsdiffer(u->numerator, v->numerator, skipnone) ||
-      productsdiffer(u->denominator, v->denominator, skipnone))
+  if (productsdiffer(ctx.db, u->numerator, v->numerator, skipnone) ||
+      productsdiffer(ctx.db, u->denominator, v->denominator, skipnone))
     return ERR_SUMNONCONFORMABLE;
   u->factor += v->factor;
   releaseunit(v);
@@ -443,44 +443,4 @@ int raiseunit(evalcontext &ctx, unitvalue *u, unitvalue *v) {
   if (stripdimless(ctx.db, u))
     return powfactor(u, e);
   return ERR_NEEDRATIONAL;
-}
-
-int reduceproduct(unitvalue *u, int which, const lexersettings &lex) {
-  return incurrentcontext(lex, [&](evalcontext &ctx) { return reduceproduct(ctx, u, which); });
-}
-
-int expandunit(unitvalue *u, const lexersettings &lex) {
-  return incurrentcontext(lex, [&](evalcontext &ctx) { return expandunit(ctx, u); });
-}
-
-int normalizeunit(unitvalue *u, const lexersettings &lex) {
-  return incurrentcontext(lex, [&](evalcontext &ctx) { return normalizeunit(ctx, u); });
-}
-
-int conformable(const unitvalue *a, const unitvalue *b) {
-  return conformable(currentdatabase(), a, b);
-}
-
-int sumunits(unitvalue *u, unitvalue *v, const lexersettings &lex) {
-  return incurrentcontext(lex, [&](evalcontext &ctx) { return sumunits(ctx, u, v); });
-}
-
-int unittonumber(unitvalue *u, const lexersettings &lex) {
-  return incurrentcontext(lex, [&](evalcontext &ctx) { return unittonumber(ctx, u); });
-}
-
-int stripdimless(unitvalue *u) {
-  return stripdimless(currentdatabase(), u);
-}
-
-int subunitroot(int n, const unitname *source, unitname *out) {
-  return subunitroot(currentdatabase(), n, source, out);
-}
-
-int unitroot(unitvalue *u, int n, const lexersettings &lex) {
-  return incurrentcontext(lex, [&](evalcontext &ctx) { return unitroot(ctx, u, n); });
-}
-
-int raiseunit(unitvalue *u, unitvalue *v, const lexersettings &lex) {
-  return incurrentcontext(lex, [&](evalcontext &ctx) { return raiseunit(ctx, u, v); });
 }

@@ -65,16 +65,3 @@ int unitroot(evalcontext &ctx, unitvalue *u, int n);
 
 // u = u ^ v; v is left a plain number.
 int raiseunit(evalcontext &ctx, unitvalue *u, unitvalue *v);
-
-// The same on the current context (algebra/context.h), reading '-' and
-// '*' as lex says, for callers not handed a context.
-int reduceproduct(unitvalue *u, int which, const lexersettings &lex = lexersettings{});
-int expandunit(unitvalue *u, const lexersettings &lex = lexersettings{});
-int normalizeunit(unitvalue *u, const lexersettings &lex = lexersettings{});
-int conformable(const unitvalue *a, const unitvalue *b);
-int sumunits(unitvalue *u, unitvalue *v, const lexersettings &lex = lexersettings{});
-int unittonumber(unitvalue *u, const lexersettings &lex = lexersettings{});
-int stripdimless(unitvalue *u);
-int subunitroot(int n, const unitname *source, unitname *out);
-int unitroot(unitvalue *u, int n, const lexersettings &lex = lexersettings{});
-int raiseunit(unitvalue *u, unitvalue *v, const lexersettings &lex = lexersettings{});

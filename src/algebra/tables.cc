@@ -11,48 +11,6 @@
 
 #include "common/alloc.h"
 
-// The program's own database, and the one the engine works on.
-// Process-wide until every caller is handed its database: the library
-// switches it under its one lock.
-static database *current = nullptr;
-
-// The program's own database is never freed: it lasts until the process
-// ends, whatever runs at exit.
-database &owndatabase() {
-  static database *own = new database;
-  return *own;
-}
-
-database &currentdatabase() {
-  return current ? *current : owndatabase();
-}
-
-void usedatabase(database *db) {
-  current = db;
-}
-
-const char *intern(std::string_view text) {
-  return intern(currentdatabase().names, text);
-}
-
-unitentry *findunit(std::string_view name) {
-  if (unitentry *variable = findvariable(currentcontext().variables, name))
-    return variable;
-  return findunit(currentdatabase(), name);
-}
-
-funcentry *findfunction(std::string_view name) {
-  return findfunction(currentdatabase(), name);
-}
-
-unitlistentry *findunitlist(std::string_view name) {
-  return findunitlist(currentdatabase(), name);
-}
-
-prefixentry *findprefix(std::string_view name) {
-  return findprefix(currentdatabase(), name);
-}
-
 static size_t indexhash(std::string_view name) {
   uint64_t h = 1469598103934665603ull;
   for (unsigned char c : name)

@@ -157,22 +157,3 @@ void insertunit(database &db, unitentry *entry);
 void insertprefix(database &db, prefixentry *entry);
 void insertfunction(database &db, funcentry *entry);
 void appendunitlist(database &db, unitlistentry *entry);
-
-// The database the engine works on until every caller is handed one: the
-// program's own, unless usedatabase chose another.  Process-wide: the
-// library switches it under its one lock.
-database &currentdatabase();
-// The program's own database, whichever is current.
-database &owndatabase();
-// Makes db the current database (null: the program's own again).
-void usedatabase(database *db);
-
-// The current database's copy of text (see intern in common/intern.h).
-const char *intern(std::string_view text);
-
-// The exact lookups in the current database; a unit is looked for among
-// the current context's variables first.
-unitentry *findunit(std::string_view name);
-funcentry *findfunction(std::string_view name);
-unitlistentry *findunitlist(std::string_view name);
-prefixentry *findprefix(std::string_view name);

@@ -152,10 +152,6 @@ int expunit(unitvalue *u, int n) {
   return 0;
 }
 
-int productsdiffer(const unitname *a, const unitname *b, skiptest skip) {
-  return productsdiffer(currentdatabase(), a, b, skip);
-}
-
 int productsdiffer(const database &db, const unitname *a, const unitname *b, skiptest skip) {
   int i = 0;
   int j = 0;

@@ -97,8 +97,6 @@ typedef int (*skiptest)(const database &db, const char *name);
 // 0 when the sorted products a and b are equal apart from NULLNAME and the
 // names that skip accepts, 1 otherwise.
 int productsdiffer(const database &db, const unitname *a, const unitname *b, skiptest skip);
-// The same over the current database (algebra/tables.h).
-int productsdiffer(const unitname *a, const unitname *b, skiptest skip);
 
 // The number of slots before the terminator.
 int productlength(const unitname *product);

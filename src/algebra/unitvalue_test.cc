@@ -14,6 +14,7 @@
 #include "common/alloc.h"
 #include "common/intern.h"
 #include "expr/grammar.h"
+#include "algebra/database.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -29,13 +30,13 @@ struct heldvalue {
     fill(u.denominator, den);
   }
   explicit heldvalue(const char *text) {
-    EXPECT_EQ(0, parseexpression(&u, text, nullptr, nullptr)) << text;
+    EXPECT_EQ(0, parseexpression(testcontext(), &u, text, nullptr, nullptr)) << text;
   }
   ~heldvalue() { releaseunit(&u); }
   static void fill(unitname *product, std::initializer_list<const char *> names) {
     int i = 0;
     for (const char *name : names)
-      product[i++] = *name ? intern(name) : NULLNAME;
+      product[i++] = *name ? intern(testdatabase().names, name) : NULLNAME;
     product[i] = nullptr;
   }
 };
@@ -54,7 +55,7 @@ std::string show(const unitname *product) {
 // The same name n times.
 void repeat(unitname *product, int n, const char *name) {
   for (int i = 0; i < n; i++)
-    product[i] = intern(name);
+    product[i] = intern(testdatabase().names, name);
   product[n] = nullptr;
 }
 
@@ -102,7 +103,7 @@ TEST_F(algebra, productholdsatmost99names) {
   heldvalue e(1, {});
   repeat(e.u.numerator, 40, "m");
   heldvalue exponent(2.5, {});
-  EXPECT_EQ(ERR_PRODUCTFULL, raiseunit(&e.u, &exponent.u));
+  EXPECT_EQ(ERR_PRODUCTFULL, raiseunit(testcontext(), &e.u, &exponent.u));
 }
 
 TEST_F(algebra, expunitofzeroisone) {
@@ -120,11 +121,11 @@ TEST_F(algebra, expunitofzeroisone) {
 
 TEST_F(algebra, cancellingleavesnullnames) {
   heldvalue a("m m / m");
-  EXPECT_EQ(0, normalizeunit(&a.u));
+  EXPECT_EQ(0, normalizeunit(testcontext(), &a.u));
   EXPECT_EQ("_ m", show(a.u.numerator));
   EXPECT_EQ("_", show(a.u.denominator));
   heldvalue b("s ft kg / kg");
-  EXPECT_EQ(0, normalizeunit(&b.u));
+  EXPECT_EQ(0, normalizeunit(testcontext(), &b.u));
   EXPECT_EQ("_ m s", show(b.u.numerator));
   EXPECT_DOUBLE_EQ(0.3048, b.u.factor);
 }
@@ -133,13 +134,13 @@ TEST_F(algebra, cancellingleavesnullnames) {
 // cancel must not overflow on the way, and a true overflow still shows.
 TEST_F(algebra, cancellinglargefactorsdoesnotoverflow) {
   heldvalue ratio("huge huge / huge huge");
-  EXPECT_EQ(0, normalizeunit(&ratio.u));
+  EXPECT_EQ(0, normalizeunit(testcontext(), &ratio.u));
   EXPECT_EQ(1.0, ratio.u.factor);
   heldvalue square("huge huge / m");
-  EXPECT_EQ(0, normalizeunit(&square.u));
+  EXPECT_EQ(0, normalizeunit(testcontext(), &square.u));
   EXPECT_TRUE(std::isinf(square.u.factor));
   heldvalue tiny("m / huge huge");
-  EXPECT_EQ(0, normalizeunit(&tiny.u));
+  EXPECT_EQ(0, normalizeunit(testcontext(), &tiny.u));
   EXPECT_EQ(0.0, tiny.u.factor);
 }
 
@@ -160,9 +161,9 @@ TEST_F(algebra, reductionerrors) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
     heldvalue v(c.text);
-    EXPECT_EQ(c.code, normalizeunit(&v.u));
+    EXPECT_EQ(c.code, normalizeunit(testcontext(), &v.u));
     if (c.unknown) {
-      EXPECT_STREQ(c.unknown, currentcontext().unknownname);
+      EXPECT_STREQ(c.unknown, testcontext().unknownname);
     }
   }
 }
@@ -192,11 +193,11 @@ TEST_F(algebra, raisetopowers) {
     SCOPED_TRACE(std::string(c.base) + " ^ " + std::to_string(c.exponent));
     heldvalue base(c.base);
     heldvalue exponent(c.exponent, {});
-    EXPECT_EQ(c.code, raiseunit(&base.u, &exponent.u));
+    EXPECT_EQ(c.code, raiseunit(testcontext(), &base.u, &exponent.u));
     if (c.code)
       continue;
     EXPECT_NEAR(c.factor, base.u.factor, 1e-15);
-    EXPECT_EQ(0, normalizeunit(&base.u));
+    EXPECT_EQ(0, normalizeunit(testcontext(), &base.u));
     std::string num;
     for (int i = 0; base.u.numerator[i]; i++)
       if (base.u.numerator[i] != NULLNAME)
@@ -213,16 +214,16 @@ TEST_F(algebra, raisetopowers) {
 TEST_F(algebra, exponentmustbedimensionless) {
   heldvalue base("m");
   heldvalue exponent("s");
-  EXPECT_EQ(ERR_EXPONENTDIM, raiseunit(&base.u, &exponent.u));
+  EXPECT_EQ(ERR_EXPONENTDIM, raiseunit(testcontext(), &base.u, &exponent.u));
 }
 
 TEST_F(algebra, rootsofnegativefactors) {
   for (int n : {2, 3}) {
     heldvalue v("-8 m^6");
-    EXPECT_EQ(ERR_NOEXACTROOT, unitroot(&v.u, n)) << n;
+    EXPECT_EQ(ERR_NOEXACTROOT, unitroot(testcontext(), &v.u, n)) << n;
   }
   heldvalue cube("27 m^6 / s^3");
-  EXPECT_EQ(0, unitroot(&cube.u, 3));
+  EXPECT_EQ(0, unitroot(testcontext(), &cube.u, 3));
   EXPECT_DOUBLE_EQ(3, cube.u.factor);
   EXPECT_EQ("m m", show(cube.u.numerator));
   EXPECT_EQ("s", show(cube.u.denominator));
@@ -231,23 +232,23 @@ TEST_F(algebra, rootsofnegativefactors) {
 TEST_F(algebra, sumsneedthesameprimitiveunits) {
   heldvalue a("1 m");
   heldvalue b("1 radian m");
-  EXPECT_EQ(ERR_SUMNONCONFORMABLE, sumunits(&a.u, &b.u));
+  EXPECT_EQ(ERR_SUMNONCONFORMABLE, sumunits(testcontext(), &a.u, &b.u));
   heldvalue c("1 m");
   heldvalue d("2 cm");
-  EXPECT_EQ(0, sumunits(&c.u, &d.u));
+  EXPECT_EQ(0, sumunits(testcontext(), &c.u, &d.u));
   EXPECT_DOUBLE_EQ(1.02, c.u.factor);
 }
 
 TEST_F(algebra, plainnumbersanddimensionlessnames) {
   heldvalue a("plainfive ft / inch");
-  EXPECT_EQ(0, unittonumber(&a.u));
+  EXPECT_EQ(0, unittonumber(testcontext(), &a.u));
   EXPECT_DOUBLE_EQ(60, a.u.factor);
   heldvalue b("halfrad");
-  EXPECT_EQ(ERR_NOTDIMLESS, unittonumber(&b.u));
-  EXPECT_EQ(1, stripdimless(&b.u));
+  EXPECT_EQ(ERR_NOTDIMLESS, unittonumber(testcontext(), &b.u));
+  EXPECT_EQ(1, stripdimless(testdatabase(), &b.u));
   EXPECT_EQ("", show(b.u.numerator));
   heldvalue c("radian m");
-  EXPECT_EQ(0, stripdimless(&c.u));
+  EXPECT_EQ(0, stripdimless(testdatabase(), &c.u));
   EXPECT_EQ("radian m", show(c.u.numerator));
 }
 
@@ -262,12 +263,12 @@ TEST_F(algebra, invertingzerogivesinfinity) {
 TEST_F(algebra, productcomparisonskipsnames) {
   heldvalue a(1, {"", "m", "radian"});
   heldvalue b(1, {"m"});
-  EXPECT_EQ(1, productsdiffer(a.u.numerator, b.u.numerator, skipnone));
-  EXPECT_EQ(0, productsdiffer(a.u.numerator, b.u.numerator, isdimlessname));
-  EXPECT_EQ(0, productsdiffer(b.u.numerator, a.u.numerator, isdimlessname));
+  EXPECT_EQ(1, productsdiffer(testdatabase(), a.u.numerator, b.u.numerator, skipnone));
+  EXPECT_EQ(0, productsdiffer(testdatabase(), a.u.numerator, b.u.numerator, isdimlessname));
+  EXPECT_EQ(0, productsdiffer(testdatabase(), b.u.numerator, a.u.numerator, isdimlessname));
   heldvalue c(1, {"radian"});
-  EXPECT_EQ(0, productsdiffer(c.u.numerator, b.u.denominator, isdimlessname));
-  EXPECT_EQ(1, productsdiffer(c.u.numerator, b.u.numerator, isdimlessname));
+  EXPECT_EQ(0, productsdiffer(testdatabase(), c.u.numerator, b.u.denominator, isdimlessname));
+  EXPECT_EQ(1, productsdiffer(testdatabase(), c.u.numerator, b.u.numerator, isdimlessname));
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ void functionconversion(const session &sess, resultstore *r, outputsink &out, st
   unitvalue given;
   copyunitvalue(&given, haveunit);
   unitvalue *arg = &given;
-  int err = evaluatefunction(1, &arg, fn, 1, 0, sess.settings.lexer);
+  int err = evaluatefunction(sessioncontext(sess), 1, &arg, fn, 1, 0);
   if (!err)
-    err = normalizeunit(&given, sess.settings.lexer);
+    err = normalizeunit(sessioncontext(sess), &given);
   if (!err) {
     r->factor = given.factor;
     r->reciprocal = 1 / given.factor;
@@ -59,8 +59,8 @@ void functionconversion(const session &sess, resultstore *r, outputsink &out, st
                           : fn->inverse.units.empty() ? nullptr : fn->inverse.units[0];
       unitvalue u;
       if (units &&
-          !parseexpression(&u, *units ? units : "1", nullptr, nullptr, &sess.settings.lexer) &&
-          !normalizeunit(&u, sess.settings.lexer))
+          !parseexpression(sessioncontext(sess), &u, *units ? units : "1", nullptr, nullptr) &&
+          !normalizeunit(sessioncontext(sess), &u))
         r->wanttext = reduced(sess, &u);
       releaseunit(&u);
     }
@@ -74,10 +74,10 @@ void unitlistconversion(const session &sess, resultstore *r, outputsink &out, st
   r->kind = QUORVEX_KIND_UNIT_LIST;
   outputsink screen = out.screenonly();
   if (validateunitlist(sess, screen, &want[0], -1)) {
-    r->status = currentcontext().unknownname ? QUORVEX_UNKNOWN_UNIT : QUORVEX_EVALUATION_ERROR;
+    r->status = sess.context->unknownname ? QUORVEX_UNKNOWN_UNIT : QUORVEX_EVALUATION_ERROR;
     r->error_in_want = 1;
-    if (currentcontext().unknownname) {
-      r->unknowntext = currentcontext().unknownname;
+    if (sess.context->unknownname) {
+      r->unknowntext = sess.context->unknownname;
       r->messagetext = errormessages[ERR_UNKNOWNNAME];
     } else {
       r->messagetext = "invalid unit list";
@@ -89,8 +89,8 @@ void unitlistconversion(const session &sess, resultstore *r, outputsink &out, st
   if (convertunitlist(sess, out, &have[0], haveunit, &want[0], &r->valuelist)) {
     r->havetext = reduced(sess, haveunit);
     unitvalue u;
-    if (!parseexpression(&u, first.c_str(), nullptr, nullptr, &sess.settings.lexer) &&
-        !normalizeunit(&u, sess.settings.lexer) && !conformable(&u, haveunit)) {
+    if (!parseexpression(sessioncontext(sess), &u, first.c_str(), nullptr, nullptr) &&
+        !normalizeunit(sessioncontext(sess), &u) && !conformable(sess.context->db, &u, haveunit)) {
       r->status = QUORVEX_NOT_CONFORMABLE;
       r->messagetext = "conformability error";
       r->wanttext = reduced(sess, &u);
@@ -109,8 +109,8 @@ void unitlistconversion(const session &sess, resultstore *r, outputsink &out, st
 
 void unitconversion(const session &sess, resultstore *r, outputsink &out, const std::string &have,
                     const unitvalue *haveunit, const std::string &want, const unitvalue *wantunit) {
-  if (printconversion(sess.settings.display, sess.settings.number, out, have.c_str(), haveunit,
-                      want.c_str(), wantunit)) {
+  if (printconversion(sess.context->db, sess.settings.display, sess.settings.number, out,
+                      have.c_str(), haveunit, want.c_str(), wantunit)) {
     r->status = QUORVEX_NOT_CONFORMABLE;
     r->messagetext = "conformability error";
     r->havetext = reduced(sess, haveunit);
@@ -118,7 +118,7 @@ void unitconversion(const session &sess, resultstore *r, outputsink &out, const 
     return;
   }
   double h = haveunit->factor;
-  if (!conformable(haveunit, wantunit)) {
+  if (!conformable(sess.context->db, haveunit, wantunit)) {
     r->is_reciprocal = 1;
     h = 1 / h;
   }
@@ -126,11 +126,11 @@ void unitconversion(const session &sess, resultstore *r, outputsink &out, const 
   r->reciprocal = wantunit->factor / h;
 }
 
-// The whole of quorvex_convert, under the lock.
+// The whole of quorvex_convert, in the session's context.
 void convert(const session &sess, const char *havearg, const char *wantarg, resultstore *r) {
   capture shown;
   outputsink out = shown.sink();
-  currentcontext().notes = out.screen;
+  sess.context->notes = out.screen;
   std::string have;
   std::string want;
   if (!preparetext(havearg, &have) || !preparetext(wantarg, &want)) {
@@ -151,13 +151,13 @@ void convert(const session &sess, const char *havearg, const char *wantarg, resu
     fnname = have.substr(1);
     fnname.erase(0, fnname.find_first_not_of(' '));
   }
-  if (funcentry *fn = findfunction(fnname)) {
+  if (funcentry *fn = findfunction(sess.context->db, fnname)) {
     r->kind = QUORVEX_KIND_FUNCTION_DEFINITION;
     describefunction(sess, out, fn, inverse);
     r->linestext = shown.text();
     return;
   }
-  if (unitlistentry *list = findunitlist(have)) {
+  if (unitlistentry *list = findunitlist(sess.context->db, have)) {
     r->kind = QUORVEX_KIND_UNIT_LIST_DEFINITION;
     describeunitlist(sess.settings.display, out, list);
     r->linestext = shown.text();
@@ -181,13 +181,14 @@ void convert(const session &sess, const char *havearg, const char *wantarg, resu
     r->factor = haveunit.factor;
     r->reciprocal = 1 / haveunit.factor;
     r->havetext = reduced(sess, &haveunit);
-    showdefinition(sess.settings.display, sess.settings.number, out, have.c_str(), &haveunit);
+    showdefinition(*sess.context, sess.settings.display, sess.settings.number, out, have.c_str(),
+                   &haveunit);
   } else if (replacealias(sess, screen, want)) {
     r->status = QUORVEX_EVALUATION_ERROR;
     r->error_in_want = 1;
     r->messagetext = "Unit list definition contains errors.";
     displayed = false;
-  } else if ((wantfn = findfunction(want)) != nullptr) {
+  } else if ((wantfn = findfunction(sess.context->db, want)) != nullptr) {
     functionconversion(sess, r, out, have, &haveunit, wantfn);
   } else if (sess.settings.display.unitlists && strchr(want.c_str(), ';')) {
     unitlistconversion(sess, r, out, have, &haveunit, want);
@@ -200,8 +201,8 @@ void convert(const session &sess, const char *havearg, const char *wantarg, resu
   }
   // As at the prompts, a value that reached a display becomes "_".
   if (displayed) {
-    copyunitvalue(&currentcontext().last, &haveunit);
-    currentcontext().lastset = 1;
+    copyunitvalue(&sess.context->last, &haveunit);
+    sess.context->lastset = 1;
   }
   releaseunit(&wantunit);
   releaseunit(&haveunit);

@@ -1,7 +1,7 @@
 // converter.cc: converters compiled once from a have and a want text and
 // applied to numbers without parsing again.  A linear converter is a
-// factor and needs no lock; one through a nonlinear unit or table
-// evaluates it in the engine, under the lock.
+// factor and needs no context; one through a nonlinear unit or table
+// evaluates it in the engine, in a context of its own for each call.
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -55,15 +55,15 @@ int compileside(const session &sess, const std::string &text, bool inwant, funce
     name = text.substr(1);
     name.erase(0, name.find_first_not_of(' '));
   }
-  if ((*fn = findfunction(name)) != nullptr) {
+  if ((*fn = findfunction(sess.context->db, name)) != nullptr) {
     // A number stands for the function's argument in the units its
     // definition gives it (a plain number when it gives none).
     const functype &type = *inverse ? (*fn)->inverse : (*fn)->forward;
     const char *units = (*fn)->istable() || type.units.empty() ? nullptr : type.units[0];
     resetunit(value);
     if (units && *units &&
-        (parseexpression(value, units, nullptr, nullptr, &sess.settings.lexer) ||
-         normalizeunit(value, sess.settings.lexer)))
+        (parseexpression(sessioncontext(sess), value, units, nullptr, nullptr) ||
+         normalizeunit(sessioncontext(sess), value)))
       resetunit(value);
     return 0;
   }
@@ -77,21 +77,23 @@ int compileside(const session &sess, const std::string &text, bool inwant, funce
   return 0;
 }
 
-// The value of x in want; the engine lock is held for a function converter.
-quorvex_status applyone(const quorvex_converter *c, double x, double *out) {
-  if (c->linear) {
-    *out = c->reciprocal ? c->factor / x : x * c->factor;
-    return QUORVEX_OK;
-  }
+// The value of x through a linear converter, which needs no context.
+double applylinear(const quorvex_converter *c, double x) {
+  return c->reciprocal ? c->factor / x : x * c->factor;
+}
+
+// The value of x through a function converter, in the given context.
+quorvex_status applyone(evalcontext &ctx, const quorvex_converter *c, double x, double *out) {
+  ctx.lex = c->lexer;
   unitvalue u;
   int err = 0;
   if (c->havefn) {
     copyunitvalue(&u, &c->have);
     u.factor *= x;
     unitvalue *arg = &u;
-    err = evaluatefunction(1, &arg, c->havefn, c->haveinverse, 0, c->lexer);
+    err = evaluatefunction(ctx, 1, &arg, c->havefn, c->haveinverse, 0);
     if (!err)
-      err = normalizeunit(&u, c->lexer);
+      err = normalizeunit(ctx, &u);
   } else {
     copyunitvalue(&u, &c->have);
     u.factor *= x;
@@ -99,12 +101,12 @@ quorvex_status applyone(const quorvex_converter *c, double x, double *out) {
   double result = NAN;
   if (!err && c->wantfn) {
     unitvalue *arg = &u;
-    err = evaluatefunction(1, &arg, c->wantfn, 1, 0, c->lexer);
+    err = evaluatefunction(ctx, 1, &arg, c->wantfn, 1, 0);
     if (!err)
-      err = normalizeunit(&u, c->lexer);
+      err = normalizeunit(ctx, &u);
   }
   if (!err) {
-    if (conformable(&u, &c->want))
+    if (conformable(ctx.db, &u, &c->want))
       result = u.factor / c->want.factor;
     else
       err = ERR_ARGDIMENSION;
@@ -153,13 +155,13 @@ quorvex_status quorvex_converter_new(quorvex_session *session, const char *have,
         r->kind = c->havefn || c->wantfn ? QUORVEX_KIND_FUNCTION : QUORVEX_KIND_CONVERSION;
         if (c->havefn || c->wantfn) {
           c->linear = false;
-        } else if (conformable(&c->have, &c->want)) {
+        } else if (conformable(sess.context->db, &c->have, &c->want)) {
           c->factor = c->have.factor / c->want.factor;
         } else {
           unitvalue flipped;
           memcpy(flipped.numerator, c->have.denominator, sizeof flipped.numerator);
           memcpy(flipped.denominator, c->have.numerator, sizeof flipped.denominator);
-          if (!sess.settings.display.strict && conformable(&flipped, &c->want)) {
+          if (!sess.settings.display.strict && conformable(sess.context->db, &flipped, &c->want)) {
             c->reciprocal = true;
             c->factor = 1 / (c->have.factor * c->want.factor);
             r->is_reciprocal = 1;
@@ -200,11 +202,13 @@ quorvex_status quorvex_converter_apply(const quorvex_converter *converter, doubl
       *out = NAN;
     return QUORVEX_INVALID_ARGUMENT;
   }
-  if (converter->linear)
-    return applyone(converter, x, out);
+  if (converter->linear) {
+    *out = applylinear(converter, x);
+    return QUORVEX_OK;
+  }
   try {
     enginescope scope(nullptr, converter->database);
-    return applyone(converter, x, out);
+    return applyone(scope.context(), converter, x, out);
   } catch (...) {
     *out = NAN;
     return QUORVEX_NO_MEMORY;
@@ -220,13 +224,13 @@ quorvex_status quorvex_converter_apply_array(const quorvex_converter *converter,
   quorvex_status first = QUORVEX_OK;
   if (converter->linear) {
     for (size_t i = 0; i < count; i++)
-      applyone(converter, in[i], &out[i]);
+      out[i] = applylinear(converter, in[i]);
     return QUORVEX_OK;
   }
   try {
     enginescope scope(nullptr, converter->database);
     for (size_t i = 0; i < count; i++) {
-      quorvex_status s = applyone(converter, in[i], &out[i]);
+      quorvex_status s = applyone(scope.context(), converter, in[i], &out[i]);
       if (s != QUORVEX_OK && first == QUORVEX_OK)
         first = s;
     }

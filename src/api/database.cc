@@ -21,7 +21,7 @@
 
 namespace {
 
-// Reads files into a database of its own (under the lock).  The messages
+// Reads files into a database of its own (under the loading lock).  The messages
 // of the data files go to messages.  cached: through the image cache of the
 // user's cache folder, which an unchanged reading maps instead.
 quorvex_status loadfiles(const std::vector<std::string> &files, const std::string &rates,
@@ -65,6 +65,11 @@ quorvex_status loadfiles(const std::vector<std::string> &files, const std::strin
       }
     }
   }
+  // An image hands its functions over to be made on first lookup, which
+  // writes into the database: make them all now, since sessions on other
+  // threads share it and only read it from here on.
+  if (!failed)
+    loadpendingfunctions(*d->tables);
   *messages += said.text();
   if (failed)
     return failed == ERR_NOMEMORY ? QUORVEX_NO_MEMORY : QUORVEX_FILE_ERROR;

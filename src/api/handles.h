@@ -1,13 +1,12 @@
-// handles.h: the records behind the library's handles, the lock every call
-// takes, and the scope that lends a session's state to the engine.
+// handles.h: the records behind the library's handles, and the scope that
+// gives each call its context (and the loading lock, when opening).
 //
 // Each database handle owns its tables and each session an evaluation
-// context over them ("_", what lookups remember) and its settings, handed
-// to every call.  The engine still reaches the tables and the context
-// through the current ones (algebra/tables.h, algebra/context.h), so every
-// call holds one process-wide lock and makes its session's database and
-// context current.  Threads are safe but do not convert in parallel.  The
-// handles and the functions of quorvex.h do not depend on this.
+// context over them ("_", what lookups remember) and its settings; every
+// call hands both down.  A database is only read once it is open (its
+// functions are all made at load), so conversions on different sessions
+// run in parallel without a lock; one session is used by one thread at a
+// time.  Opening a database and discovery hold a process-wide lock.
 #pragma once
 
 #include <clocale>
@@ -44,10 +43,10 @@ struct quorvex_session {
   ~quorvex_session();
 };
 
-// Holds the engine lock for one call and, given a session, makes its
-// database and context current.  Given a database instead, makes it current
-// with a context of the scope's own.  Text widths and multibyte
-// conversions use a UTF-8 locale of this thread only.
+// Gives one call a context: a session's own, or for a database alone a
+// context of the scope's own.  Given neither (opening a database), holds
+// the loading lock.  Text widths and multibyte conversions use a UTF-8
+// locale of this thread only.
 class enginescope {
  public:
   explicit enginescope(quorvex_session *session, const quorvex_database *database = nullptr);
@@ -55,14 +54,18 @@ class enginescope {
   enginescope(const enginescope &) = delete;
   enginescope &operator=(const enginescope &) = delete;
 
+  // The context of this call: the session's, or the scope's own.
+  evalcontext &context() { return *ctx; }
+
  private:
-  std::lock_guard<std::mutex> hold;
+  std::unique_lock<std::mutex> hold;
   quorvex_session *owner;
   locale_t previous;
   std::unique_ptr<evalcontext> own;
+  evalcontext *ctx = nullptr;
 };
 
-// Puts the defaults of a new session into s (under the lock).
+// Puts the defaults of a new session into s.
 void defaultsession(quorvex_session *s);
 
 // A copy of text that the caller frees with free(), or null.

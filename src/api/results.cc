@@ -92,22 +92,22 @@ void describefailure(const session &sess, resultstore *r, const char *text, bool
   unitvalue u;
   const char *message = nullptr;
   int position = -1;
-  FILE *notes = currentcontext().notes;
-  currentcontext().notes = capture::discard();  // the display has noted what the lexer skips
-  int err = parseexpression(&u, text, &message, &position, &sess.settings.lexer);
-  currentcontext().notes = notes;
+  FILE *notes = sess.context->notes;
+  sess.context->notes = capture::discard();  // the display has noted what the lexer skips
+  int err = parseexpression(sessioncontext(sess), &u, text, &message, &position);
+  sess.context->notes = notes;
   if (err) {
     r->error_offset = position < 0 ? 0 : position;
   } else {
-    err = normalizeunit(&u, sess.settings.lexer);
+    err = normalizeunit(sessioncontext(sess), &u);
     message = err ? errormessages[err] : nullptr;
   }
   releaseunit(&u);
   r->status = statusof(err);
   r->messagetext = message ? message : errormessages[err];
-  if (err == ERR_UNKNOWNNAME && currentcontext().unknownname) {
-    r->unknowntext = currentcontext().unknownname;
-    r->suggestiontexts = suggestnames(currentcontext().unknownname, 3);
+  if (err == ERR_UNKNOWNNAME && sess.context->unknownname) {
+    r->unknowntext = sess.context->unknownname;
+    r->suggestiontexts = suggestnames(*sess.context, sess.context->unknownname, 3);
   }
 }
 

@@ -39,8 +39,8 @@ struct liststore : quorvex_list {
 quorvex_status statusof(int err);
 
 // Fills the error fields of r from the failed parse or reduction of text
-// (under the lock, right after the failure, while the unknown name is
-// current).
+// (right after the failure, while the session's context still holds the
+// unknown name).
 void describefailure(const session &sess, resultstore *r, const char *text, bool inwant);
 
 // The text as the program prepares a command-line expression: control

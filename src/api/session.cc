@@ -18,7 +18,9 @@
 
 namespace {
 
-std::mutex enginemutex;
+// Held while databases are opened: reading, the image mapping and
+// discovery touch process-wide state.  Conversions take no lock.
+std::mutex loadingmutex;
 
 // The UTF-8 locale the engine's multibyte conversions use, made once.
 locale_t utf8locale() {
@@ -36,27 +38,35 @@ quorvex_session::~quorvex_session() {
   free(state.promptprefix);
 }
 
+// What the engine reads of the process, set once before the first call
+// and only read after: whether text is UTF-8 and the program name that
+// messages begin with.
+static void setupprocess() {
+  static std::once_flag done;
+  std::call_once(done, [] {
+    utf8active = utf8locale() ? 1 : 0;
+    if (!progname)
+      progname = "quorvex";
+  });
+}
+
 enginescope::enginescope(quorvex_session *s, const quorvex_database *d)
-    : hold(enginemutex), owner(s), previous(nullptr) {
-  locale_t utf8 = utf8locale();
-  if (utf8) {
+    : hold(loadingmutex, std::defer_lock), owner(s), previous(nullptr) {
+  setupprocess();
+  if (!s && !d)
+    hold.lock();  // opening a database
+  if (locale_t utf8 = utf8locale())
     previous = uselocale(utf8);
-    utf8active = 1;
-  } else {
-    utf8active = 0;
-  }
-  if (!progname)
-    progname = "quorvex";
   if (s) {
-    usedatabase(s->database->tables.get());
-    usecontext(s->context.get());
+    ctx = s->context.get();
   } else if (d) {
-    usedatabase(d->tables.get());
     own.reset(new evalcontext(*d->tables, lexersettings{}));
-    usecontext(own.get());
+    ctx = own.get();
   }
-  currentcontext().notes = capture::discard();  // a call that displays points it at its capture
-  currentcontext().unknownname = nullptr;
+  if (ctx) {
+    ctx->notes = capture::discard();  // a call that displays points it at its capture
+    ctx->unknownname = nullptr;
+  }
   if (!s)
     return;
   // Compact output drops the prefix of definitions, as -c does at start-up.
@@ -65,9 +75,8 @@ enginescope::enginescope(quorvex_session *s, const quorvex_database *d)
 }
 
 enginescope::~enginescope() {
-  currentcontext().notes = nullptr;
-  usecontext(nullptr);
-  usedatabase(nullptr);
+  if (ctx)
+    ctx->notes = nullptr;
   if (previous)
     uselocale(previous);
 }
@@ -236,6 +245,7 @@ quorvex_session *quorvex_session_new(quorvex_database *database) {
     delete s;
     return nullptr;
   }
+  s->state.context = s->context.get();
   defaultsession(s);
   return s;
 }

@@ -35,9 +35,9 @@ void addmatching(std::vector<std::string> &out, const char *name, std::string_vi
 
 // The longest whole-word prefix that word begins with and goes beyond, or
 // null.
-const prefixentry *wordprefix(std::string_view word) {
+const prefixentry *wordprefix(const evalcontext &ctx, std::string_view word) {
   const prefixentry *best = nullptr;
-  for (const prefixentry *chain : currentdatabase().ptab)
+  for (const prefixentry *chain : ctx.db.ptab)
     for (const prefixentry *p = chain; p; p = p->next) {
       size_t len = static_cast<size_t>(p->length);
       if (len >= FULLPREFIX && len < word.size() && startswith(word, p->name) &&
@@ -72,22 +72,22 @@ struct ranked {
   std::vector<std::string> rest;
 };
 
-void addnames(ranked &out, std::string_view word) {
-  for (const unitentry *chain : currentdatabase().utab)
+void addnames(const evalcontext &ctx, ranked &out, std::string_view word) {
+  for (const unitentry *chain : ctx.db.utab)
     for (const unitentry *u = chain; u; u = u->next)
       addmatching(out.plain, u->name, word);
-  for (const unitentry *u : currentcontext().variables.entries)
+  for (const unitentry *u : ctx.variables.entries)
     addmatching(out.plain, u->name, word);
-  for (const prefixentry *chain : currentdatabase().ptab)
+  for (const prefixentry *chain : ctx.db.ptab)
     for (const prefixentry *p = chain; p; p = p->next)
       addmatching(out.rest, p->name, word);
-  loadpendingfunctions(currentdatabase());
-  for (const funcentry *chain : currentdatabase().ftab)
+  loadpendingfunctions(ctx.db);
+  for (const funcentry *chain : ctx.db.ftab)
     for (const funcentry *f = chain; f; f = f->next)
       addmatching(out.plain, f->name, word);
-  for (const unitlistentry *l = currentdatabase().firstunitlist; l; l = l->next)
+  for (const unitlistentry *l = ctx.db.firstunitlist; l; l = l->next)
     addmatching(out.plain, l->name, word);
-  const prefixentry *prefix = wordprefix(word);
+  const prefixentry *prefix = wordprefix(ctx, word);
   if (!prefix)
     return;
   std::string_view rest = word.substr(prefix->length);
@@ -97,13 +97,13 @@ void addnames(ranked &out, std::string_view word) {
     // Keep only what the lookup accepts: a longer prefix or the plural
     // rules could read the joined name differently.
     std::string joined = std::string(prefix->name) + u->name;
-    if (resolvename(joined).found())
+    if (resolvename(ctx, joined).found())
       (everydayprefixed(u->name) ? out.everyday : out.rest).push_back(std::move(joined));
   };
-  for (const unitentry *chain : currentdatabase().utab)
+  for (const unitentry *chain : ctx.db.utab)
     for (const unitentry *u = chain; u; u = u->next)
       prefixed(u);
-  for (const unitentry *u : currentcontext().variables.entries)
+  for (const unitentry *u : ctx.variables.entries)
     prefixed(u);
 }
 
@@ -143,7 +143,7 @@ size_t completionstart(std::string_view line, size_t point) {
   return start;
 }
 
-std::vector<std::string> completions(std::string_view line, size_t point) {
+std::vector<std::string> completions(const evalcontext &ctx, std::string_view line, size_t point) {
   point = std::min(point, line.size());
   size_t start = completionstart(line, point);
   std::string_view word = line.substr(start, point - start);
@@ -166,7 +166,7 @@ std::vector<std::string> completions(std::string_view line, size_t point) {
     }
   }
   if (!word.empty() && !strchr("0123456789.", word[0]))
-    addnames(found, word);
+    addnames(ctx, found, word);
   out = best(found, word);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

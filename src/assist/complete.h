@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+struct evalcontext;
+
 // The bytes that end a word: blanks and the operators of expressions.  The
 // line editor splits words at the same bytes, so both agree on the word.
 extern const char *const completionbreaks;
@@ -26,7 +28,7 @@ size_t completionstart(std::string_view line, size_t point);
 // completes to the setting names alone, and later words of a set line to
 // nothing.  An empty word or one that begins with a digit or '.' has no
 // candidates, except after "set", where an empty word lists every setting.
-std::vector<std::string> completions(std::string_view line, size_t point);
+std::vector<std::string> completions(const evalcontext &ctx, std::string_view line, size_t point);
 
 // What Tab puts in place of word, given its candidates: the shortest
 // candidate when more than half of them begin with it (kilom: kilometer,

@@ -35,7 +35,7 @@ TEST_F(completion, namesofeverykind) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.word);
-    EXPECT_EQ(c.expected, completions(c.word, std::string(c.word).size()));
+    EXPECT_EQ(c.expected, completions(testcontext(), c.word, std::string(c.word).size()));
   }
 }
 
@@ -55,7 +55,7 @@ TEST_F(completion, unitsafterawholewordprefix) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.word);
-    EXPECT_EQ(c.expected, completions(c.word, std::string(c.word).size()));
+    EXPECT_EQ(c.expected, completions(testcontext(), c.word, std::string(c.word).size()));
   }
 }
 
@@ -76,7 +76,7 @@ TEST_F(completion, rankedcandidates) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.word);
-    EXPECT_EQ(c.expected, completions(c.word, std::string(c.word).size()));
+    EXPECT_EQ(c.expected, completions(testcontext(), c.word, std::string(c.word).size()));
   }
 }
 
@@ -116,7 +116,7 @@ TEST_F(completion, thewordthatendsatpoint) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(c.expected, completions(c.line, c.point));
+    EXPECT_EQ(c.expected, completions(testcontext(), c.line, c.point));
   }
   EXPECT_EQ(7u, completionstart("zip^2/(wombatf", 14));
   EXPECT_EQ(0u, completionstart("wombat", 3));
@@ -141,7 +141,7 @@ TEST_F(completion, commandsandsettings) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(c.expected, completions(c.line, std::string(c.line).size()));
+    EXPECT_EQ(c.expected, completions(testcontext(), c.line, std::string(c.line).size()));
   }
 }
 

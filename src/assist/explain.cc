@@ -85,12 +85,12 @@ bool near(double a, double b) {
 
 // The scale whose readings the function name converts, or null.
 const scale *scaleof(const session &sess, std::string_view name) {
-  if (!findfunction(name))
+  if (!findfunction(sess.context->db, name))
     return nullptr;
   std::string fn(name);
   for (const scale &s : SCALES) {
     std::string reading = readingfunction(s);
-    if (!findfunction(reading))
+    if (!findfunction(sess.context->db, reading))
       continue;
     bool same = true;
     for (const char *x : {"(0)", "(100)"}) {
@@ -127,12 +127,12 @@ std::string oneline(const std::string &have, const std::string &want) {
          shellword(have) + " " + shellword(want);
 }
 
-bool knownunit(std::string_view name) {
-  return resolvename(name).found();
+bool knownunit(const evalcontext &ctx, std::string_view name) {
+  return resolvename(ctx, name).found();
 }
 
-bool knownname(const std::string &name) {
-  return knownunit(name) || findfunction(name) || findunitlist(name);
+bool knownname(const evalcontext &ctx, const std::string &name) {
+  return knownunit(ctx, name) || findfunction(ctx.db, name) || findunitlist(ctx.db, name);
 }
 
 // Whether text evaluates to something that conforms to the unit of example.
@@ -142,7 +142,7 @@ bool conformsto(const session &sess, const std::string &text, const char *exampl
     return false;
   bool fits = false;
   if (evaluatequietly(sess, example, &b)) {
-    fits = conformable(&a, &b);
+    fits = conformable(sess.context->db, &a, &b);
     releaseunit(&b);
   }
   releaseunit(&a);
@@ -205,11 +205,11 @@ std::string primehint(const std::string &text) {
 }
 
 // A conversion written on one line: "3 ft to cm", "3 ft -> cm".
-std::string separatorhint(const typedtext &t) {
+std::string separatorhint(const evalcontext &ctx, const typedtext &t) {
   for (size_t i = 1; i + 1 <= t.size(); i++) {
     std::string have = t.before(i);
     std::string want;
-    if (t.is(i, LEXEME_NAME, "to") && i + 1 < t.size() && !knownname("to")) {
+    if (t.is(i, LEXEME_NAME, "to") && i + 1 < t.size() && !knownname(ctx, "to")) {
       want = t.after(i);
     } else if (t.is(i, LEXEME_OPERATOR, "-") && t.is(i + 1, LEXEME_NAME) &&
                t.pieces[i + 1].start == t.pieces[i].start + 1 && t.at(i + 1)[0] == '>') {
@@ -256,7 +256,7 @@ std::string readingshown(const session &sess, const scale &s, const std::string 
     if (evaluatequietly(sess, kelvin, &have)) {
       std::string shown;
       if (evaluatequietly(sess, want, &target)) {
-        if (conformable(&have, &target))
+        if (conformable(sess.context->db, &have, &target))
           shown = shownumber(sess, have.factor / target.factor) + " " + want;
         releaseunit(&target);
       }
@@ -271,7 +271,7 @@ std::string readingshown(const session &sess, const scale &s, const std::string 
   std::string fn = std::string("temp") + other;
   if (!factorof(sess, "~" + fn + "(" + kelvin + ")", &value))
     return {};
-  return shownumber(sess, value) + " " + (findfunction(symbol) ? symbol : fn);
+  return shownumber(sess, value) + " " + (findfunction(sess.context->db, symbol) ? symbol : fn);
 }
 
 // A function written like a unit after a number: "72 °F", "1 dB".
@@ -280,7 +280,7 @@ std::string functionhint(const session &sess, const typedtext &t, const char *wa
     if (!t.is(i, LEXEME_NAME) || !t.is(i - 1, LEXEME_NUMBER) || t.is(i + 1, LEXEME_OPERATOR, "("))
       continue;
     std::string name(t.at(i));
-    if (!findfunction(name))  // the lexer reads a function's name before a unit's
+    if (!findfunction(sess.context->db, name))  // the lexer reads a function's name before a unit's
       continue;
     std::string number = numberbefore(t, i);
     const scale *s = scaleof(sess, name);
@@ -294,7 +294,7 @@ std::string functionhint(const session &sess, const typedtext &t, const char *wa
     std::string shown = readingshown(sess, *s, number, wanttext);
     if (!shown.empty())
       hint += " (" + shown + ")";
-    if (knownunit(s->difference)) {
+    if (knownunit(*sess.context, s->difference)) {
       hint += "; for a difference of " + number + " " + s->name;
       hint += strcmp(s->suffix, "K") ? " degrees" : "";
       hint += " type " + number + " " + s->difference;
@@ -353,16 +353,17 @@ std::string bridgehint(const session &sess, const char *havetext, const unitvalu
   unitvalue quotient, w;
   copyunitvalue(&quotient, have);
   copyunitvalue(&w, want);
-  bool divided = !divideunits(&quotient, &w) && !normalizeunit(&quotient, sess.settings.lexer);
+  bool divided = !divideunits(&quotient, &w) && !normalizeunit(sessioncontext(sess), &quotient);
   releaseunit(&w);
   std::string hint;
   for (const bridge &b : BRIDGES) {
     unitvalue dim;
     if (!divided || !evaluatequietly(sess, b.dimension, &dim))
       continue;
-    bool times = conformable(&quotient, &dim) != 0;  // have = want * bridge: divide it out
+    bool times =
+        conformable(sess.context->db, &quotient, &dim) != 0;  // have = want * bridge: divide it out
     invertvalue(&dim);
-    bool over = conformable(&quotient, &dim) != 0;  // have * bridge = want
+    bool over = conformable(sess.context->db, &quotient, &dim) != 0;  // have * bridge = want
     releaseunit(&dim);
     if (!times && !over)
       continue;
@@ -384,9 +385,9 @@ std::string joinedname(const session &sess, const typedtext &t, const unitvalue 
       continue;
     std::string joined = std::string(t.at(i)) + std::string(t.at(i + 1));
     unitvalue u;
-    if (!knownunit(joined) || !evaluatequietly(sess, joined, &u))
+    if (!knownunit(*sess.context, joined) || !evaluatequietly(sess, joined, &u))
       continue;
-    bool fits = conformable(&u, want);
+    bool fits = conformable(sess.context->db, &u, want);
     releaseunit(&u);
     if (fits)
       return joined;
@@ -439,7 +440,7 @@ std::string differencehint(const session &sess, const typedtext &t, const char *
   if (i + 2 != t.size() || !t.is(i, LEXEME_NUMBER) || !t.is(i + 1, LEXEME_NAME))
     return {};
   for (const scale &s : SCALES)
-    if (t.at(i + 1) == s.difference && findfunction(readingfunction(s)))
+    if (t.at(i + 1) == s.difference && findfunction(sess.context->db, readingfunction(s)))
       return "Hint: for a temperature reading convert " + readingfunction(s) + "(" +
              numberbefore(t, i + 1) + ") to " + typedtext::trimmed(wanttext);
   return {};
@@ -475,7 +476,7 @@ std::string rpmhint(const session &sess, const typedtext &have, const unitvalue 
     if (want.is(i, LEXEME_NAME, "rad") || want.is(i, LEXEME_NAME, "radian") ||
         want.is(i, LEXEME_NAME, "radians"))
       angular = true;
-  if (!angular || !knownunit("rpm_angular"))
+  if (!angular || !knownunit(*sess.context, "rpm_angular"))
     return {};
   for (size_t i = 0; i < have.size(); i++)
     if (have.is(i, LEXEME_NAME, "rpm")) {
@@ -499,16 +500,17 @@ std::vector<std::string> failurehints(const session &sess, const char *text, con
   std::vector<std::string> lines;
   typedtext t(text);
   add(lines, primehint(t.text));
-  add(lines, separatorhint(t));
+  add(lines, separatorhint(*sess.context, t));
   add(lines, functionhint(sess, t, wanttext));
   for (size_t i = 0; i < t.size(); i++)
     for (const trapname &trap : TRAPNAMES)
-      if (trap.unknown && t.is(i, LEXEME_NAME, trap.name) && !knownname(trap.name))
+      if (trap.unknown && t.is(i, LEXEME_NAME, trap.name) && !knownname(*sess.context, trap.name))
         add(lines, trap.hint);
   return lines;
 }
 
-std::vector<std::string> namesuggestions(const char *text, const char *unknown, int most) {
+std::vector<std::string> namesuggestions(const evalcontext &ctx, const char *text,
+                                         const char *unknown, int most) {
   std::vector<std::string> out;
   typedtext t(text);
   for (size_t i = 0; i < t.size(); i++) {
@@ -532,7 +534,7 @@ std::vector<std::string> namesuggestions(const char *text, const char *unknown, 
       for (char &c : lower)
         c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
       for (const std::string &form : {joined, underscored, lower})
-        if (knownname(form))
+        if (knownname(ctx, form))
           return {form};
     }
     break;
@@ -549,10 +551,10 @@ std::vector<std::string> namesuggestions(const char *text, const char *unknown, 
                                        ? toupper(static_cast<unsigned char>(name[0]))
                                        : tolower(static_cast<unsigned char>(name[0])));
   for (const std::string &form : cases)
-    if (static_cast<int>(out.size()) < most && form != name && knownname(form) &&
+    if (static_cast<int>(out.size()) < most && form != name && knownname(ctx, form) &&
         std::find(out.begin(), out.end(), form) == out.end())
       out.push_back(form);
-  for (const std::string &near : suggestnames(name, most))
+  for (const std::string &near : suggestnames(ctx, name, most))
     if (static_cast<int>(out.size()) < most && std::find(out.begin(), out.end(), near) == out.end())
       out.push_back(near);
   return out;
@@ -571,7 +573,7 @@ std::vector<std::string> readinghints(const session &sess, const char *text) {
   std::vector<const char *> seen;
   for (size_t i = 0; i < t.size(); i++)
     for (const trapname &trap : TRAPNAMES)
-      if (!trap.unknown && t.is(i, LEXEME_NAME, trap.name) && knownname(trap.name) &&
+      if (!trap.unknown && t.is(i, LEXEME_NAME, trap.name) && knownname(*sess.context, trap.name) &&
           std::find(seen.begin(), seen.end(), trap.hint) == seen.end()) {
         seen.push_back(trap.hint);
         add(lines, trap.hint);
@@ -592,7 +594,7 @@ std::vector<std::string> conversionhints(const session &sess, const char *havete
   else
     add(lines, differencehint(sess, t, wanttext));
   add(lines, readingsumhint(sess, t, wanttext, want == nullptr));
-  if (want && !conformable(have, want)) {
+  if (want && !conformable(sess.context->db, have, want)) {
     std::string joined = joinedname(sess, t, want);
     if (!joined.empty())
       add(lines, "Did you mean " + joined + "?");

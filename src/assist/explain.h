@@ -23,7 +23,8 @@ std::vector<std::string> failurehints(const session &sess, const char *text, con
 // table knows: the name made by joining it with the words after it when
 // that is a unit (then alone), else its forms in other letter cases, then
 // the near names; at most most of them.
-std::vector<std::string> namesuggestions(const char *text, const char *unknown, int most);
+std::vector<std::string> namesuggestions(const evalcontext &ctx, const char *text,
+                                         const char *unknown, int most);
 
 // After text was read as a unit: "in" between two lengths read as the
 // inch, and names whose usual meaning is another unit (Mph, ppt, pc).

@@ -65,7 +65,7 @@ TEST_F(explain, suggestionsfortheunknownname) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(c.expected, namesuggestions(c.text, c.unknown, 3));
+    EXPECT_EQ(c.expected, namesuggestions(testcontext(), c.text, c.unknown, 3));
   }
 }
 

@@ -85,27 +85,28 @@ bool iskelvin(const unitvalue *u) {
 
 // The function that converts a reading on the scale of unit name: "temp"
 // and the name without a leading "deg".  "" when there is none.
-std::string readingfunction(std::string_view name) {
+std::string readingfunction(const database &db, std::string_view name) {
   std::string_view scale = name.substr(0, 3) == "deg" ? name.substr(3) : name;
   if (scale.empty())
     return {};
   std::string fn = "temp" + std::string(scale);
-  return findfunction(fn) ? fn : std::string();
+  return findfunction(db, fn) ? fn : std::string();
 }
 
 }  // namespace
 
 bool evaluatequietly(const session &sess, std::string_view name, unitvalue *u) {
   std::string text(name);
-  if (parseexpression(u, text.c_str(), nullptr, nullptr, &sess.settings.lexer) ||
-      normalizeunit(u, sess.settings.lexer)) {
+  if (parseexpression(sessioncontext(sess), u, text.c_str(), nullptr, nullptr) ||
+      normalizeunit(sessioncontext(sess), u)) {
     releaseunit(u);
     return false;
   }
   return true;
 }
 
-std::string reciprocalhint(const char *havetext, const unitvalue *have, const unitvalue *want) {
+std::string reciprocalhint(const database &db, const char *havetext, const unitvalue *have,
+                           const unitvalue *want) {
   reader in(havetext);
   std::string_view top = in.takenumber();
   if (top.empty() || in.take(LEXEME_OPERATOR, "/").empty())
@@ -122,7 +123,7 @@ std::string reciprocalhint(const char *havetext, const unitvalue *have, const un
       return {};
   }
   unitvalue reciprocal = reciprocalof(have);
-  if (conformable(have, want) || !conformable(&reciprocal, want))
+  if (conformable(db, have, want) || !conformable(db, &reciprocal, want))
     return {};
   std::string fraction = std::string(top) + "/" + std::string(bottom);
   std::string unit(rest);
@@ -131,8 +132,8 @@ std::string reciprocalhint(const char *havetext, const unitvalue *have, const un
          std::string(bottom) + " " + unit + " or (" + fraction + ") " + unit;
 }
 
-std::string temperaturehint(const char *havetext, const unitvalue *have, const char *wanttext,
-                            const unitvalue *want) {
+std::string temperaturehint(const database &db, const char *havetext, const unitvalue *have,
+                            const char *wanttext, const unitvalue *want) {
   if (!iskelvin(have) || !iskelvin(want))
     return {};
   reader in(havetext);
@@ -152,8 +153,8 @@ std::string temperaturehint(const char *havetext, const unitvalue *have, const c
   std::string_view wantname = wantin.take(LEXEME_NAME);
   if (!wantin.done())
     wantname = {};
-  std::string from = readingfunction(havename);
-  std::string to = wantname.empty() ? std::string() : readingfunction(wantname);
+  std::string from = readingfunction(db, havename);
+  std::string to = wantname.empty() ? std::string() : readingfunction(db, wantname);
   if (from == to)  // neither side has one, or there is nothing to convert
     return {};
   std::string hint = "Hint: for a temperature reading ";
@@ -167,7 +168,7 @@ std::string temperaturehint(const char *havetext, const unitvalue *have, const c
 
 std::string sumhint(const session &sess, const char *havetext, const unitvalue *have,
                     const unitvalue *want) {
-  if (conformable(have, want))
+  if (conformable(sess.context->db, have, want))
     return {};
   reader in(havetext);
   std::vector<std::string> terms;
@@ -179,7 +180,7 @@ std::string sumhint(const session &sess, const char *havetext, const unitvalue *
     unitvalue unit;
     if (!evaluatequietly(sess, name, &unit))
       return {};
-    bool fits = conformable(&unit, want);
+    bool fits = conformable(sess.context->db, &unit, want);
     releaseunit(&unit);
     if (!fits)
       return {};
@@ -195,9 +196,9 @@ std::string sumhint(const session &sess, const char *havetext, const unitvalue *
 
 std::string conversionhint(const session &sess, const char *havetext, const unitvalue *have,
                            const char *wanttext, const unitvalue *want) {
-  std::string hint = reciprocalhint(havetext, have, want);
+  std::string hint = reciprocalhint(sess.context->db, havetext, have, want);
   if (hint.empty())
-    hint = temperaturehint(havetext, have, wanttext, want);
+    hint = temperaturehint(sess.context->db, havetext, have, wanttext, want);
   if (hint.empty())
     hint = sumhint(sess, havetext, have, want);
   return hint;

@@ -16,13 +16,14 @@
 // For a number, '/', a number and a product of names ("1/2 cup"), which
 // reads as 1/(2 cup), when only its reciprocal conforms to want: says how
 // to write the fraction of the unit.
-std::string reciprocalhint(const char *havetext, const unitvalue *have, const unitvalue *want);
+std::string reciprocalhint(const database &db, const char *havetext, const unitvalue *have,
+                           const unitvalue *want);
 
 // For a number and one unit name ("75 degF") converted to a unit, both in
 // kelvin: names the functions that convert a temperature reading, found as
 // "temp" and the name without "deg" (degF: tempF, K: tempK).
-std::string temperaturehint(const char *havetext, const unitvalue *have, const char *wanttext,
-                            const unitvalue *want);
+std::string temperaturehint(const database &db, const char *havetext, const unitvalue *have,
+                            const char *wanttext, const unitvalue *want);
 
 // For two or more pairs of a number and a unit name ("5 ft 10 in") whose
 // product does not conform to want while each unit does: suggests the sum.

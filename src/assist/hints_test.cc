@@ -41,7 +41,12 @@ class hints : public testing::Test {
 };
 
 std::string reciprocal(const char *have, const unitvalue *hv, const char *, const unitvalue *wv) {
-  return reciprocalhint(have, hv, wv);
+  return reciprocalhint(testdatabase(), have, hv, wv);
+}
+
+std::string temperature(const char *have, const unitvalue *hv, const char *want,
+                        const unitvalue *wv) {
+  return temperaturehint(testdatabase(), have, hv, want, wv);
 }
 
 std::string sum(const char *have, const unitvalue *hv, const char *, const unitvalue *wv) {
@@ -87,7 +92,7 @@ TEST_F(hints, temperaturedifference) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.have);
-    EXPECT_EQ(c.hint, hintfor(temperaturehint, c));
+    EXPECT_EQ(c.hint, hintfor(temperature, c));
   }
 }
 

@@ -154,13 +154,13 @@ std::string folded(std::string_view text) {
 }
 
 // Whether the lookup accepts text as a name of any kind.
-bool knownname(const std::string &text) {
-  return resolvename(text).found() || findfunction(text) || findunitlist(text);
+bool knownname(const evalcontext &ctx, const std::string &text) {
+  return resolvename(ctx, text).found() || findfunction(ctx.db, text) || findunitlist(ctx.db, text);
 }
 
 }  // namespace
 
-std::vector<std::string> suggestnames(std::string_view unknown, int most) {
+std::vector<std::string> suggestnames(const evalcontext &ctx, std::string_view unknown, int most) {
   std::vector<std::string> out;
   if (unknown.size() < MINLENGTH || most <= 0)
     return out;
@@ -168,13 +168,13 @@ std::vector<std::string> suggestnames(std::string_view unknown, int most) {
   s.unknown = unknown;
   s.limit = unknown.size() <= SHORTNAME ? 1 : 2;
   s.plural = unknown.back() == 's';
-  for (const unitentry *chain : currentdatabase().utab)
+  for (const unitentry *chain : ctx.db.utab)
     for (const unitentry *u = chain; u; u = u->next)
       s.considerunit("", u->name, 0);
-  const std::vector<unitentry *> &variables = currentcontext().variables.entries;
+  const std::vector<unitentry *> &variables = ctx.variables.entries;
   for (const unitentry *u : variables)
     s.considerunit("", u->name, 0);
-  for (const prefixentry *chain : currentdatabase().ptab)
+  for (const prefixentry *chain : ctx.db.ptab)
     for (const prefixentry *p = chain; p; p = p->next) {
       s.consider(p->name);
       if (!s.prefixcandidate(p->name))
@@ -182,17 +182,17 @@ std::vector<std::string> suggestnames(std::string_view unknown, int most) {
       // An abbreviation and a unit make many near names, so the pair
       // costs one edit more.
       int extra = static_cast<size_t>(p->length) < FULLPREFIX ? 1 : 0;
-      for (const unitentry *uchain : currentdatabase().utab)
+      for (const unitentry *uchain : ctx.db.utab)
         for (const unitentry *u = uchain; u; u = u->next)
           s.considerunit(p->name, u->name, extra);
       for (const unitentry *u : variables)
         s.considerunit(p->name, u->name, extra);
     }
-  loadpendingfunctions(currentdatabase());
-  for (const funcentry *chain : currentdatabase().ftab)
+  loadpendingfunctions(ctx.db);
+  for (const funcentry *chain : ctx.db.ftab)
     for (const funcentry *f = chain; f; f = f->next)
       s.consider(f->name);
-  for (const unitlistentry *l = currentdatabase().firstunitlist; l; l = l->next)
+  for (const unitlistentry *l = ctx.db.firstunitlist; l; l = l->next)
     s.consider(l->name);
   // "degf" is nearer to degF than to degC, though both are one edit away.
   std::string lower = folded(unknown);
@@ -207,7 +207,7 @@ std::vector<std::string> suggestnames(std::string_view unknown, int most) {
   for (const nearname &n : s.found) {
     if (static_cast<int>(out.size()) >= most)
       break;
-    if (std::find(out.begin(), out.end(), n.text) == out.end() && knownname(n.text))
+    if (std::find(out.begin(), out.end(), n.text) == out.end() && knownname(ctx, n.text))
       out.push_back(n.text);
   }
   return out;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+struct evalcontext;
+
 // Up to most names that the lookup accepts and that lie within a small
 // edit distance of unknown (adjacent swaps count as one edit): one edit for
 // a name of three or four bytes, two for a longer one; a shorter name gets
@@ -16,4 +18,4 @@
 // abbreviation and a unit costs one edit more.  Nearest first; among equal
 // distances, nearest with letter case ignored ("degf": degF before degC),
 // then in byte order.
-std::vector<std::string> suggestnames(std::string_view unknown, int most);
+std::vector<std::string> suggestnames(const evalcontext &ctx, std::string_view unknown, int most);

@@ -40,7 +40,7 @@ TEST_F(suggestions, nearnames) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.unknown);
-    EXPECT_EQ(c.expected, suggestnames(c.unknown, 3));
+    EXPECT_EQ(c.expected, suggestnames(testcontext(), c.unknown, 3));
   }
 }
 
@@ -59,13 +59,13 @@ TEST_F(suggestions, prefixesandplurals) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.unknown);
-    EXPECT_EQ(c.expected, suggestnames(c.unknown, 3));
+    EXPECT_EQ(c.expected, suggestnames(testcontext(), c.unknown, 3));
   }
 }
 
 TEST_F(suggestions, mostbounds) {
-  EXPECT_EQ(names({"zap", "zip"}), suggestnames("zup", 2));
-  EXPECT_EQ(names(), suggestnames("zup", 0));
+  EXPECT_EQ(names({"zap", "zip"}), suggestnames(testcontext(), "zup", 2));
+  EXPECT_EQ(names(), suggestnames(testcontext(), "zup", 0));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+struct database;
+
 struct definitionplace {
   const char *kind;  // "unit", "prefix", "unit list", "function"
   const char *shown; // the name as the message shows it ("k-" for a prefix)
@@ -15,14 +17,16 @@ struct definitionplace {
 };
 
 // The redefinition message, when the database check is on and redefine is 0.
-void noteredefinition(const definitionplace &place, int oldline, const char *oldfile);
+void noteredefinition(const database &db, const definitionplace &place, int oldline,
+                      const char *oldfile);
 
 // found when there is one (after noteredefinition), else make()'s new entry,
 // counted in *count when count is given.
 template <class entry, class maker>
-entry *claimentry(entry *found, maker make, const definitionplace &place, int *count) {
+entry *claimentry(const database &db, entry *found, maker make, const definitionplace &place,
+                  int *count) {
   if (found) {
-    noteredefinition(place, found->line, found->file);
+    noteredefinition(db, place, found->line, found->file);
     return found;
   }
   entry *fresh = make();

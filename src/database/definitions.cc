@@ -90,7 +90,7 @@ int newunit(database &db, const char *name, const char *definition, int *count, 
   if (checkunitentryname(name, line, file, errfile, allowunderscore))
     return ERR_FILEERRORS;
   unitentry *entry = claimentry(
-      findunit(db, name),
+      db, findunit(db, name),
       [&] {
         unitentry *fresh = new unitentry{intern(db.names, name), nullptr, 0, nullptr, nullptr};
         insertunit(db, fresh);
@@ -130,7 +130,7 @@ int newprefix(database &db, char *name, const char *definition, int *count, int 
     found = nullptr;
   std::string shown = std::string(name) + "-";
   prefixentry *entry = claimentry(
-      found,
+      db, found,
       [&] {
         prefixentry *fresh =
             new prefixentry{static_cast<int>(len), intern(db.names, name), nullptr, 0, nullptr, nullptr};
@@ -151,7 +151,7 @@ int newalias(database &db, const char *name, const char *definition, int line, c
     return refuse(errfile, "%s: unit list missing '%c' on line %d of '%s'\n", progname, ';', line,
                   file);
   unitlistentry *entry = claimentry(
-      findunitlist(db, name),
+      db, findunitlist(db, name),
       [&] {
         unitlistentry *fresh = new unitlistentry{intern(db.names, name), nullptr, nullptr, 0, nullptr};
         appendunitlist(db, fresh);
@@ -165,8 +165,9 @@ int newalias(database &db, const char *name, const char *definition, int line, c
   return 0;
 }
 
-void noteredefinition(const definitionplace &place, int oldline, const char *oldfile) {
-  if (readerrun.check && !place.redefine)
+void noteredefinition(const database &db, const definitionplace &place, int oldline,
+                      const char *oldfile) {
+  if (db.reportredefinitions && !place.redefine)
     diagnose(place.errfile, "%s: %s '%s' defined on line %d of '%s' is redefined on line %d of '%s'.\n",
              progname, place.kind, place.shown, oldline, oldfile, place.line, place.file);
 }

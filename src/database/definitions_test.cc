@@ -30,8 +30,8 @@ class definitions : public definitionfixture {
                       const char *file = FILENAME) {
     memorystream err;
     int unused = 0;
-    int code = newunit(currentdatabase(), name, definition, count ? count : &unused, line, file, err.stream,
-                       redefine, allowunderscore);
+    int code = newunit(testdatabase(), name, definition, count ? count : &unused, line, file,
+                       err.stream, redefine, allowunderscore);
     return {code, err.str()};
   }
 
@@ -40,14 +40,14 @@ class definitions : public definitionfixture {
     std::string copy = name;  // the '-' is cut off in place
     memorystream err;
     int unused = 0;
-    int code = newprefix(currentdatabase(), &copy[0], definition, count ? count : &unused, line, FILENAME,
-                         err.stream, redefine);
+    int code = newprefix(testdatabase(), &copy[0], definition, count ? count : &unused, line,
+                         FILENAME, err.stream, redefine);
     return {code, err.str()};
   }
 
   static outcome list(const char *name, const char *definition, int line) {
     memorystream err;
-    int code = newalias(currentdatabase(), name, definition, line, FILENAME, err.stream);
+    int code = newalias(testdatabase(), name, definition, line, FILENAME, err.stream);
     return {code, err.str()};
   }
 };
@@ -77,7 +77,7 @@ TEST_F(definitions, unitnamerules) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    bool exists = findunit(c.name) != nullptr;
+    bool exists = findunit(testcontext(), c.name) != nullptr;
     outcome r = unit(c.name, "1 m", 7, 0, c.allowunderscore);
     std::string kind = c.kind, expected;
     std::string quoted = std::string("quorvex: unit '") + c.name + "'";
@@ -95,12 +95,12 @@ TEST_F(definitions, unitnamerules) {
     EXPECT_EQ(expected, r.message);
     if (kind.empty()) {
       EXPECT_EQ(0, r.code);
-      ASSERT_NE(nullptr, findunit(c.name));
-      EXPECT_STREQ("1 m", findunit(c.name)->definition);
+      ASSERT_NE(nullptr, findunit(testcontext(), c.name));
+      EXPECT_STREQ("1 m", findunit(testcontext(), c.name)->definition);
     } else {
       EXPECT_EQ(ERR_FILEERRORS, r.code);
       if (!exists) {
-        EXPECT_EQ(nullptr, findunit(c.name));
+        EXPECT_EQ(nullptr, findunit(testcontext(), c.name));
       }
     }
   }
@@ -148,8 +148,8 @@ TEST_F(definitions, prefixes) {
   EXPECT_EQ(0, prefix("dfk-", "1000", 3, 0, &count).code);
   EXPECT_EQ(0, prefix("dfkilo-", "1e3", 4, 0, &count).code);
   EXPECT_EQ(2, count);
-  prefixentry *k = findprefix("dfkm");
-  prefixentry *kilo = findprefix("dfkilometer");
+  prefixentry *k = findprefix(testdatabase(), "dfkm");
+  prefixentry *kilo = findprefix(testdatabase(), "dfkilometer");
   ASSERT_NE(nullptr, k);
   ASSERT_NE(nullptr, kilo);
   EXPECT_STREQ("dfk", k->name);
@@ -162,7 +162,7 @@ TEST_F(definitions, prefixes) {
   outcome r = prefix("dfkilo-", "2000", 9, 0, &count);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("", r.message);
-  readerrun.check = 1;
+  testdatabase().reportredefinitions = true;
   r = prefix("dfkilo-", "3000", 10, 0, &count);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ(
@@ -172,7 +172,7 @@ TEST_F(definitions, prefixes) {
   r = prefix("dfkilo-", "4000", 11, 1, &count);
   EXPECT_EQ("", r.message);
   EXPECT_EQ(2, count);
-  EXPECT_EQ(kilo, findprefix("dfkilometer"));
+  EXPECT_EQ(kilo, findprefix(testdatabase(), "dfkilometer"));
   EXPECT_STREQ("4000", kilo->definition);
   EXPECT_EQ(11, kilo->line);
   EXPECT_STREQ("1000", k->definition);
@@ -184,7 +184,7 @@ TEST_F(definitions, prefixes) {
       "quorvex: redefinition of built-in function 'sqrt' in file 'df.units' on line 7 "
       "ignored.\n",
       r.message);
-  prefixentry *found = findprefix("sqrt");
+  prefixentry *found = findprefix(testdatabase(), "sqrt");
   EXPECT_TRUE(!found || std::string(found->name) != "sqrt");
   r = prefix("df/p-", "2");
   EXPECT_EQ(ERR_FILEERRORS, r.code);
@@ -195,7 +195,7 @@ TEST_F(definitions, prefixes) {
   r = prefix("dfp2-", "2");
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("", r.message);
-  EXPECT_STREQ("dfp2", findprefix("dfp2")->name);
+  EXPECT_STREQ("dfp2", findprefix(testdatabase(), "dfp2")->name);
 }
 
 TEST_F(definitions, unitredefinition) {
@@ -203,19 +203,19 @@ TEST_F(definitions, unitredefinition) {
   std::string text = "1 m";
   ASSERT_EQ(0, unit("dfdup", text.c_str(), 3, 0, 0, &count).code);
   text = "overwritten";  // the reader reuses its buffer
-  unitentry *entry = findunit("dfdup");
+  unitentry *entry = findunit(testcontext(), "dfdup");
   ASSERT_NE(nullptr, entry);
   EXPECT_STREQ("1 m", entry->definition);
 
   outcome r = unit("dfdup", "2 m", 9, 0, 0, &count, "other.units");
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("", r.message);
-  EXPECT_EQ(entry, findunit("dfdup"));
+  EXPECT_EQ(entry, findunit(testcontext(), "dfdup"));
   EXPECT_STREQ("2 m", entry->definition);
   EXPECT_EQ(9, entry->line);
   EXPECT_STREQ("other.units", entry->file);
 
-  readerrun.check = 1;
+  testdatabase().reportredefinitions = true;
   r = unit("dfdup", "3 m", 12, 0, 0, &count);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ(
@@ -224,9 +224,9 @@ TEST_F(definitions, unitredefinition) {
       r.message);
   r = unit("dfdup", "4 m", 13, 1, 0, &count);
   EXPECT_EQ("", r.message);
-  EXPECT_EQ(0, newunit(currentdatabase(), "dfdup", "5 m", &count, 14, FILENAME, nullptr, 0, 0));
+  EXPECT_EQ(0, newunit(testdatabase(), "dfdup", "5 m", &count, 14, FILENAME, nullptr, 0, 0));
   EXPECT_EQ(1, count);
-  EXPECT_EQ(entry, findunit("dfdup"));
+  EXPECT_EQ(entry, findunit(testcontext(), "dfdup"));
   EXPECT_STREQ("5 m", entry->definition);
   EXPECT_EQ(14, entry->line);
 }
@@ -238,11 +238,11 @@ TEST_F(definitions, unitlists) {
   outcome r = list("dflistd", "dfa dfb", 4);
   EXPECT_EQ(ERR_FILEERRORS, r.code);
   EXPECT_EQ("quorvex: unit list missing ';' on line 4 of 'df.units'\n", r.message);
-  EXPECT_EQ(nullptr, findunitlist("dflistd"));
+  EXPECT_EQ(nullptr, findunitlist(testdatabase(), "dflistd"));
 
   r = list("dflista", "x;y", 5);
   EXPECT_EQ("", r.message);
-  readerrun.check = 1;
+  testdatabase().reportredefinitions = true;
   r = list("dflistb", "p;q", 6);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ(
@@ -253,12 +253,12 @@ TEST_F(definitions, unitlists) {
   r = list("dflista", "nosemicolon", 7);
   EXPECT_EQ(ERR_FILEERRORS, r.code);
   EXPECT_EQ("quorvex: unit list missing ';' on line 7 of 'df.units'\n", r.message);
-  EXPECT_STREQ("x;y", findunitlist("dflista")->definition);
-  EXPECT_EQ(5, findunitlist("dflista")->line);
-  EXPECT_STREQ("p;q", findunitlist("dflistb")->definition);
+  EXPECT_STREQ("x;y", findunitlist(testdatabase(), "dflista")->definition);
+  EXPECT_EQ(5, findunitlist(testdatabase(), "dflista")->line);
+  EXPECT_STREQ("p;q", findunitlist(testdatabase(), "dflistb")->definition);
 
   std::vector<std::string> order;
-  for (unitlistentry *entry = currentdatabase().firstunitlist; entry; entry = entry->next)
+  for (unitlistentry *entry = testdatabase().firstunitlist; entry; entry = entry->next)
     if (std::string(entry->name).rfind("dflist", 0) == 0)
       order.push_back(entry->name);
   EXPECT_EQ((std::vector<std::string>{"dflista", "dflistb", "dflistc"}), order);

@@ -61,7 +61,7 @@ funcentry *claimfunction(database &db, const char *name, int *count, int line, c
                          FILE *errfile, int redefine, const char *kind) {
   funcentry *found = findfunction(db, name);
   funcentry *entry = claimentry(
-      found,
+      db, found,
       [&] {
         funcentry *fresh = new funcentry;
         fresh->name = intern(db.names, name);
@@ -261,8 +261,8 @@ int copyfunction(database &db, char *name, char *other, int *count, int line,
   }
   if (!strcmp(source->name, name)) {
     // A copy of itself would copy what is being released: keep it as it is.
-    noteredefinition(definitionplace{"function", name, line, file, errfile, redefine}, source->line,
-                     source->file);
+    noteredefinition(db, definitionplace{"function", name, line, file, errfile, redefine},
+                     source->line, source->file);
     return 0;
   }
   funcentry *entry = claimfunction(db, name, count, line, file, errfile, redefine, "function");

@@ -35,8 +35,8 @@ outcome run(definer define, const char *word, const char *definition,
   size_t size = 0;
   FILE *err = open_memstream(&text, &size);
   int unused = 0;
-  int code = define(currentdatabase(), &wordcopy[0], &definitioncopy[0], count ? count : &unused,
-                    line, FILENAME, err, redefine);
+  int code = define(testdatabase(), &wordcopy[0], &definitioncopy[0], count ? count : &unused, line,
+                    FILENAME, err, redefine);
   fclose(err);
   outcome result{code, std::string(text, size)};
   free(text);
@@ -67,7 +67,7 @@ TEST_F(funcdefs, storesbothdirections) {
   ASSERT_EQ(0, r.code);
   EXPECT_EQ("", r.message);
   EXPECT_EQ(1, count);
-  funcentry *f = findfunction("qftemp");
+  funcentry *f = findfunction(testdatabase(), "qftemp");
   ASSERT_NE(nullptr, f);
   EXPECT_FALSE(f->istable());
   EXPECT_EQ(1, f->noerror);
@@ -90,7 +90,7 @@ TEST_F(funcdefs, storesbothdirections) {
 
 TEST_F(funcdefs, optionalpartsabsent) {
   ASSERT_EQ(0, function("qfsquare(x)", "x^2").code);
-  funcentry *f = findfunction("qfsquare");
+  funcentry *f = findfunction(testdatabase(), "qfsquare");
   ASSERT_NE(nullptr, f);
   EXPECT_EQ(nullptr, f->forward.units[0]);
   expectinterval(f->forward.domains[0], -HUGE_VAL, HUGE_VAL, 1, 1);
@@ -101,11 +101,11 @@ TEST_F(funcdefs, optionalpartsabsent) {
 
   // "*" means no units; OUT keeps its spaces; an empty unit stays a text.
   ASSERT_EQ(0, function("qfstar(x)", "units=[*; K ] x").code);
-  f = findfunction("qfstar");
+  f = findfunction(testdatabase(), "qfstar");
   EXPECT_EQ(nullptr, f->forward.units[0]);
   EXPECT_STREQ(" K ", f->inverse.units[0]);
   ASSERT_EQ(0, function("qfnoout(a,b,c)", "units=[ m ,,*;*] a*b*c").code);
-  f = findfunction("qfnoout");
+  f = findfunction(testdatabase(), "qfnoout");
   EXPECT_STREQ("m", f->forward.units[0]);
   EXPECT_STREQ("", f->forward.units[1]);
   EXPECT_EQ(nullptr, f->forward.units[2]);
@@ -115,7 +115,7 @@ TEST_F(funcdefs, optionalpartsabsent) {
 TEST_F(funcdefs, keywordsequence) {
   // noerror may repeat; a keyword after the start of FORWARD belongs to it.
   ASSERT_EQ(0, function("qfkeys(x)", "noerror  noerror x units=[m]").code);
-  funcentry *f = findfunction("qfkeys");
+  funcentry *f = findfunction(testdatabase(), "qfkeys");
   EXPECT_EQ(1, f->noerror);
   EXPECT_STREQ("x units=[m]", f->forward.definition);
   EXPECT_EQ(nullptr, f->forward.units[0]);
@@ -123,7 +123,7 @@ TEST_F(funcdefs, keywordsequence) {
   // Ends of 0 or infinity need no units; an empty OUT counts as units.
   EXPECT_EQ("", function("qfzero(x)", "domain=[0,) range=(,0] x").message);
   EXPECT_EQ("", function("qfemptyout(x)", "units=[;] range=[1,2] x").message);
-  f = findfunction("qfemptyout");
+  f = findfunction(testdatabase(), "qfemptyout");
   ASSERT_NE(nullptr, f);
   EXPECT_STREQ("", f->inverse.units[0]);
   expectinterval(f->inverse.domains[0], 1, 2, 0, 0);
@@ -145,32 +145,32 @@ TEST_F(funcdefs, parameterlists) {
     ASSERT_EQ(0, r.code);
     EXPECT_EQ("", r.message);
   }
-  funcentry *f = findfunction("qfpair");
+  funcentry *f = findfunction(testdatabase(), "qfpair");
   ASSERT_EQ(2, f->forward.nparams);
   EXPECT_STREQ("a", f->forward.params[0]);
   EXPECT_STREQ("b", f->forward.params[1]);
   EXPECT_STREQ("a*b", f->forward.definition);
   expectinterval(f->forward.domains[0], 0, HUGE_VAL, 0, 1);
   expectinterval(f->forward.domains[1], 0, HUGE_VAL, 1, 0);
-  f = findfunction("qfpair3");
+  f = findfunction(testdatabase(), "qfpair3");
   EXPECT_STREQ("b", f->forward.params[1]);
   expectinterval(f->forward.domains[1], 0, HUGE_VAL, 1, 0);
   // Without a comma the second interval follows a space: it is no longer
   // part of the domain.
-  EXPECT_STREQ("(0,] a*b", findfunction("qfpair2")->forward.definition);
+  EXPECT_STREQ("(0,] a*b", findfunction(testdatabase(), "qfpair2")->forward.definition);
 
   std::string twenty = "qfmany(p1";
   for (int i = 2; i <= 20; i++)
     twenty += ",p" + std::to_string(i);
   ASSERT_EQ(0, function((twenty + ")").c_str(), "p1*p20").code);
-  EXPECT_EQ(20, findfunction("qfmany")->forward.nparams);
-  EXPECT_STREQ("p20", findfunction("qfmany")->forward.params[19]);
+  EXPECT_EQ(20, findfunction(testdatabase(), "qfmany")->forward.nparams);
+  EXPECT_STREQ("p20", findfunction(testdatabase(), "qfmany")->forward.params[19]);
   outcome r = function((twenty + ",p21)").c_str(), "p1");
   EXPECT_EQ(ERR_FILEERRORS, r.code);
   EXPECT_EQ("quorvex: definition of function 'qfmany' has too many parameters "
             "in 'fn.units' line 7\n",
             r.message);
-  EXPECT_EQ(20, findfunction("qfmany")->forward.nparams);
+  EXPECT_EQ(20, findfunction(testdatabase(), "qfmany")->forward.nparams);
 }
 
 TEST_F(funcdefs, refusals) {
@@ -274,8 +274,8 @@ TEST_F(funcdefs, refusals) {
     EXPECT_EQ(ERR_FILEERRORS, r.code);
     EXPECT_EQ(c.message, r.message);
   }
-  EXPECT_EQ(nullptr, findfunction("qfr"));
-  EXPECT_EQ(nullptr, findfunction("qfr2"));
+  EXPECT_EQ(nullptr, findfunction(testdatabase(), "qfr"));
+  EXPECT_EQ(nullptr, findfunction(testdatabase(), "qfr2"));
 }
 
 TEST_F(funcdefs, unexpectedendofvalue) {
@@ -293,13 +293,13 @@ TEST_F(funcdefs, silentwithouterrfile) {
   char definition[] = "x";
   int count = 0;
   EXPECT_EQ(ERR_FILEERRORS,
-            newfunction(currentdatabase(), word, definition, &count, 1, FILENAME, nullptr, 0));
+            newfunction(testdatabase(), word, definition, &count, 1, FILENAME, nullptr, 0));
   char copyword[] = "qfquiet2(";
   char other[] = ") nothing";
   EXPECT_EQ(ERR_FILEERRORS,
-            newfunction(currentdatabase(), copyword, other, &count, 1, FILENAME, nullptr, 0));
+            newfunction(testdatabase(), copyword, other, &count, 1, FILENAME, nullptr, 0));
   EXPECT_EQ(0, count);
-  EXPECT_EQ(nullptr, findfunction("qfquiet"));
+  EXPECT_EQ(nullptr, findfunction(testdatabase(), "qfquiet"));
 }
 
 TEST_F(funcdefs, copies) {
@@ -325,8 +325,8 @@ TEST_F(funcdefs, copies) {
     EXPECT_EQ("", r.message);
     EXPECT_EQ(1, count);
     std::string name(c.word, std::string(c.word).find('('));
-    funcentry *copy = findfunction(name.c_str());
-    funcentry *source = findfunction(c.source);
+    funcentry *copy = findfunction(testdatabase(), name.c_str());
+    funcentry *source = findfunction(testdatabase(), c.source);
     ASSERT_NE(nullptr, copy);
     EXPECT_EQ(9, copy->line);
     EXPECT_EQ(source->noerror, copy->noerror);
@@ -356,8 +356,8 @@ TEST_F(funcdefs, copies) {
 
   // The copy holds what its source held when it was made.
   ASSERT_EQ(0, function("qfsrc(y)", "y*3").code);
-  EXPECT_STREQ("x*2", findfunction("qfcopy")->forward.definition);
-  EXPECT_STREQ("qfsrc/2", findfunction("qfcopy")->inverse.definition);
+  EXPECT_STREQ("x*2", findfunction(testdatabase(), "qfcopy")->forward.definition);
+  EXPECT_STREQ("qfsrc/2", findfunction(testdatabase(), "qfcopy")->inverse.definition);
 }
 
 TEST_F(funcdefs, copyrefusals) {
@@ -380,7 +380,7 @@ TEST_F(funcdefs, copyrefusals) {
     EXPECT_EQ(ERR_FILEERRORS, r.code);
     EXPECT_EQ(c.message, r.message);
   }
-  EXPECT_EQ(nullptr, findfunction("qfbadcopy"));
+  EXPECT_EQ(nullptr, findfunction(testdatabase(), "qfbadcopy"));
 
   // A command name passes the name check of both steps, so it warns twice.
   outcome r = function("help()", "qfnowhere");
@@ -396,13 +396,13 @@ TEST_F(funcdefs, copyrefusals) {
 
 TEST_F(funcdefs, copyofitselfkeepsdefinition) {
   ASSERT_EQ(0, function("qfself(x)", "x*4 ; qfself/4", 3).code);
-  readerrun.check = 1;
+  testdatabase().reportredefinitions = true;
   outcome r = function("qfself()", "qfself", 8);
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("quorvex: function 'qfself' defined on line 3 of 'fn.units' is "
             "redefined on line 8 of 'fn.units'.\n",
             r.message);
-  funcentry *f = findfunction("qfself");
+  funcentry *f = findfunction(testdatabase(), "qfself");
   EXPECT_STREQ("x*4", f->forward.definition);
   EXPECT_STREQ("qfself/4", f->inverse.definition);
   EXPECT_EQ(3, f->line);
@@ -412,14 +412,14 @@ TEST_F(funcdefs, redefinition) {
   ASSERT_EQ(0, function("qfre(x)", "x", 3).code);
   ASSERT_EQ(0, function("qfreother(x)", "x+2", 4).code);
   ASSERT_EQ(0, run(newtable, "qfretable[m]", "1 2", 5).code);
-  funcentry *entry = findfunction("qfre");
+  funcentry *entry = findfunction(testdatabase(), "qfre");
   const std::string message =
       "quorvex: function 'qfre' defined on line 3 of 'fn.units' is redefined "
       "on line 9 of 'fn.units'.\n";
 
   int count = 0;
   EXPECT_EQ("", function("qfre(x)", "x*2", 9, 0, &count).message);  // check off
-  readerrun.check = 1;
+  testdatabase().reportredefinitions = true;
   static const struct {
     const char *word, *definition;
     int redefine;
@@ -436,7 +436,7 @@ TEST_F(funcdefs, redefinition) {
     outcome r = function(c.word, c.definition, 9, c.redefine, &count);
     EXPECT_EQ(0, r.code);
     EXPECT_EQ(c.redefine ? "" : message, r.message);
-    EXPECT_EQ(entry, findfunction("qfre"));
+    EXPECT_EQ(entry, findfunction(testdatabase(), "qfre"));
     EXPECT_STREQ(c.forward, entry->forward.definition);
     EXPECT_EQ(9, entry->line);
   }
@@ -447,12 +447,12 @@ TEST_F(funcdefs, redefinition) {
   EXPECT_STREQ("x+2", entry->forward.definition);
 
   // A function replaces a table in the same entry.
-  funcentry *table = findfunction("qfretable");
+  funcentry *table = findfunction(testdatabase(), "qfretable");
   outcome r = function("qfretable(x)", "x", 11);
   EXPECT_EQ("quorvex: function 'qfretable' defined on line 5 of 'fn.units' is "
             "redefined on line 11 of 'fn.units'.\n",
             r.message);
-  EXPECT_EQ(table, findfunction("qfretable"));
+  EXPECT_EQ(table, findfunction(testdatabase(), "qfretable"));
   EXPECT_FALSE(table->istable());
   EXPECT_EQ(nullptr, table->tableunits);
   EXPECT_STREQ("x", table->forward.definition);

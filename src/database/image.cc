@@ -100,7 +100,7 @@ const std::string &programidentity() {
 
 // What the reading is of, before the files it read are known: the program,
 // the settings that shape its messages, and the files asked for.
-std::string basekey(char *const *files) {
+std::string basekey(const readcontext &rc, char *const *files) {
   // The layout of the records goes into the key too, though the build
   // already tells it.
   std::string key = "quorvex database image 3 " + std::to_string(sizeof(imageheader)) + " " +
@@ -109,8 +109,8 @@ std::string basekey(char *const *files) {
                     std::to_string(HASHSIZE) + " " + std::to_string(PREFIXTABSIZE) + "\n";
   key += "build " + programidentity() + "\n";
   key += std::string(progname) + "\n" + localename + "\n";
-  key += std::to_string(utf8active) + " " + std::to_string(readerrun.check) + " " +
-         std::to_string(readerrun.quiet) + "\n";
+  key += std::to_string(utf8active) + " " + std::to_string(rc.check) + " " +
+         std::to_string(rc.quiet) + "\n";
   for (int i = 0; files[i]; i++)
     key += std::string("L ") + files[i] + "\n";
   return key;
@@ -304,7 +304,7 @@ void visittexts(const tablewalk &w, const readlog &log, const extras &x, textpla
     uint64_t name = t.text(e->name), definition = t.text(e->definition), file = t.file(e->file);
     v.list(e, name, definition, file);
   }
-  v.prompt(t.text(readerrun.promptprefix));
+  v.prompt(t.text(log.promptprefix.empty() ? nullptr : log.promptprefix.c_str()));
   for (const std::string &name : x.names)
     v.pendingname(t.text(name.c_str()));
   for (const functionline &f : log.functions)
@@ -544,7 +544,7 @@ bool writeimage(const database &db, const std::string &path, const std::string &
     puttext(e->definition);
     putfile(e->file);
   }
-  puttext(readerrun.promptprefix);
+  puttext(log.promptprefix.empty() ? nullptr : log.promptprefix.c_str());
   for (const std::string &name : x.names)
     puttext(name.c_str());
   for (const functionline &f : log.functions)
@@ -853,19 +853,18 @@ bool maywrite(bool embedded) {
 // Puts a checked image in place of a reading.
 // What the reading printed and set goes where rc says, its messages to
 // errors.
-void installimage(database &db, const readcontext &rc, FILE *errors, const char *start,
+void installimage(database &db, readcontext &rc, FILE *errors, const char *start,
                   const imageheader &h, int *units, int *prefixes, int *functions) {
   memcpy(db.utab, start + h.utabheads, sizeof db.utab);
   memcpy(db.ptab, start + h.ptabheads, sizeof db.ptab);
+  if (rc.check)
+    db.reportredefinitions = true;  // for the functions made later, as a reading would
   restoretablestate(db, tablestate{reinterpret_cast<unitentry **>(IMAGEBASE + h.index), h.indexsize,
                                h.indexedunits, h.unitnamemax, h.prefixnamemax,
                                reinterpret_cast<unitlistentry *>(h.firstlist),
                                reinterpret_cast<unitlistentry *>(h.lastlist)},
                     false);
-  free(readerrun.promptprefix);
-  readerrun.promptprefix =
-      h.promptprefix ? dupstr(reinterpret_cast<const char *>(h.promptprefix), "(readunits)")
-                     : nullptr;
+  rc.promptprefix = h.promptprefix ? reinterpret_cast<const char *>(h.promptprefix) : "";
 
   // What the reading printed and set, in its order.
   for (const char *p = start + h.events, *end = p + h.eventslength; p < end;) {
@@ -879,8 +878,8 @@ void installimage(database &db, const readcontext &rc, FILE *errors, const char 
       fwrite(text, 1, len, errors);
     } else if (tag == 'M') {
       fprintf(rc.messages ? rc.messages : stdout, "%.*s\n", static_cast<int>(len), text);
-      if (readerrun.log)
-        fprintf(readerrun.log, "%.*s\n", static_cast<int>(len), text);
+      if (rc.log)
+        fprintf(rc.log, "%.*s\n", static_cast<int>(len), text);
     } else if (tag == 'S') {
       std::string name(text);
       std::string value(text + name.size() + 1, len - name.size() - 1);
@@ -907,7 +906,7 @@ void installimage(database &db, const readcontext &rc, FILE *errors, const char 
 // there is one that is sound and whose key holds; false, with nothing
 // changed, when not.  The image is never rewritten: its key keeps no stamp,
 // so the content of the data file is compared at every start.
-bool useinstalledimage(database &db, const readcontext &rc, FILE *errors, char *const *files,
+bool useinstalledimage(database &db, readcontext &rc, FILE *errors, char *const *files,
                        const std::string &base, int *units, int *prefixes, int *functions) {
   std::string dir = installedimagefolder(files);
   if (dir.empty())
@@ -981,7 +980,8 @@ bool loadimagebytes(database &db, const char *bytes, size_t size, bool fixchecks
   imageheader h;
   if (!imagesound(start, size, &h))
     return false;
-  installimage(db, readcontext{}, stderr, start, h, units, prefixes, functions);
+  readcontext rc;
+  installimage(db, rc, stderr, start, h, units, prefixes, functions);
   return true;
 }
 
@@ -1004,7 +1004,7 @@ int readdatabase(database &db, readcontext &rc, char *const *files, FILE *errors
     names.push_back(nullptr);
     files = names.data();
   }
-  std::string base = basekey(files);
+  std::string base = basekey(rc, files);
   if (!building && useinstalledimage(db, rc, errors, files, base, units, prefixes, functions))
     return 0;
   std::string dir = building ? "" : cachedirectory(false);
@@ -1071,6 +1071,7 @@ int readdatabase(database &db, readcontext &rc, char *const *files, FILE *errors
   *units += newunits;
   *prefixes += newprefixes;
   *functions += newfunctions;
+  log.promptprefix = rc.promptprefix;
   if (!result && errfile && !log.unrepeatable) {
     withoutmemoryexit(embedded, [&] {
       if (!writeimage(db, path, fullkey(base, log), log, newunits, newprefixes, newfunctions,

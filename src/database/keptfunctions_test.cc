@@ -56,16 +56,16 @@ void handover(database &) {
     std::string word = named(handingprefix, l.word);
     std::string body = l.body[0] == '@' ? named(handingprefix, l.body) : l.body;
     if (l.kind == 't')
-      newtable(currentdatabase(), &word[0], &body[0], nullptr, 3, "kept.units", nullptr, 0);
+      newtable(testdatabase(), &word[0], &body[0], nullptr, 3, "kept.units", nullptr, 0);
     else
-      newfunction(currentdatabase(), &word[0], &body[0], nullptr, 3, "kept.units", nullptr, 0);
+      newfunction(testdatabase(), &word[0], &body[0], nullptr, 3, "kept.units", nullptr, 0);
   }
 }
 
 // The names of prefix's entries in their chain, without the prefix.
 std::vector<std::string> chainof(const char *prefix) {
   std::vector<std::string> names;
-  for (const funcentry *entry = currentdatabase().ftab[static_cast<unsigned char>(prefix[0])]; entry;
+  for (const funcentry *entry = testdatabase().ftab[static_cast<unsigned char>(prefix[0])]; entry;
        entry = entry->next)
     if (std::string(entry->name).compare(0, 2, prefix) == 0)
       names.push_back(entry->name + 2);
@@ -73,7 +73,7 @@ std::vector<std::string> chainof(const char *prefix) {
 }
 
 const funcentry *find(const char *prefix, const char *name) {
-  return findfunction(std::string(prefix) + name);
+  return findfunction(testdatabase(), std::string(prefix) + name);
 }
 
 void starthandover(const char *prefix, std::vector<std::string> &names,
@@ -84,7 +84,7 @@ void starthandover(const char *prefix, std::vector<std::string> &names,
     names.push_back(std::string(prefix) + n);
   for (const std::string &n : names)
     sorted.push_back(n.c_str());
-  setpendingfunctions(currentdatabase(), sorted.data(), sorted.size(), handover);
+  setpendingfunctions(testdatabase(), sorted.data(), sorted.size(), handover);
 }
 
 void expectall(const char *prefix) {
@@ -97,7 +97,7 @@ void expectall(const char *prefix) {
   EXPECT_EQ(nullptr, find(prefix, "e"));
   EXPECT_EQ(nullptr, find(prefix, "f"));
   // A walk of the table makes the rest, each in its reading place.
-  loadpendingfunctions(currentdatabase());
+  loadpendingfunctions(testdatabase());
   EXPECT_EQ(1, handovers);
   EXPECT_EQ((std::vector<std::string>{"g", "d", "c", "a", "b", "h"}), chainof(prefix));
   for (const char *name : {"c", "h"}) {

@@ -23,8 +23,6 @@
 #include "env/textwidth.h"
 #include "expr/lexer.h"
 
-readerrunrecord readerrun;
-
 // Appends one physical line, its newline included, to line; "\r\n" becomes
 // "\n".  false when nothing was left to read.  Stops reading once line holds
 // MAXLINELENGTH bytes, and *toolong tells.
@@ -345,16 +343,15 @@ int directive(readstate &st, char *text) {
   } else if (st.skipping()) {
     // The remaining directives, known or not, are ignored in a skipped block.
   } else if (!strcmp(word, "prompt")) {
-    free(readerrun.promptprefix);
-    readerrun.promptprefix = *rest ? dupstr(rest, "(readunits)") : nullptr;
+    st.rc->promptprefix = rest;
   } else if (!strcmp(word, "message")) {
-    if (!readerrun.quiet) {
+    if (!st.rc->quiet) {
       std::string shown = expandvariables(*st.rc, rest);
       if (st.rc->recording)
         recordevent(st.rc->recording, 'M', shown);
       fprintf(st.rc->messages ? st.rc->messages : stdout, "%s\n", shown.c_str());
-      if (readerrun.log)
-        fprintf(readerrun.log, "%s\n", shown.c_str());
+      if (st.rc->log)
+        fprintf(st.rc->log, "%s\n", shown.c_str());
     }
   } else if (!strcmp(word, "set")) {
     char *name = nextword(rest, &end);
@@ -473,6 +470,8 @@ int readunits(database &db, readcontext &rc, const char *filename, FILE *errfile
               int *unitcount, int *prefixcount, int *funccount, int depth) {
   if (depth == 0)
     rc.filesread = 0;
+  if (rc.check)
+    db.reportredefinitions = true;
   rc.filesread++;
   filecontents contents;
   int failure = readwholefile(

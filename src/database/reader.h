@@ -16,20 +16,6 @@ const int MAXINCLUDEDEPTH = 5;
 // itself and its includes counted.
 const int MAXFILESREAD = 1000;
 
-// What a reading of data files takes from the run and gives back to it:
-// the check and quiet settings, the log that !message lines are copied to,
-// and the text of the prompt directive.  Process-wide: an image stands in
-// for a whole reading and replays what it gave back, so the start-up
-// reading and the image share it; whoever reads fills it from its session
-// first and takes the prompt prefix back after.
-struct readerrunrecord {
-  int check = 0;
-  int quiet = 0;
-  FILE *log = nullptr;           // open log, or null
-  char *promptprefix = nullptr;  // owned: the text put before the prompts, or null
-};
-extern readerrunrecord readerrun;
-
 // One function or table line as the reader handed it on, for replaying.
 struct functionline {
   char kind;            // 'f' function, 't' table
@@ -65,11 +51,19 @@ struct readlog {
   // text.  Messages to the error stream are recorded by that stream.
   std::string events;
   std::vector<functionline> functions;
+  std::string promptprefix;   // the text of the reading's last !prompt, "" for none
   bool unrepeatable = false;  // a file could not be read, or was no regular file: keep no image
 };
 
-// How one reading goes, besides the database it fills.
+// How one reading goes, besides the database it fills.  Whoever reads fills
+// check, quiet and log from its session, and takes the prompt prefix back
+// after; an image stands in for a whole reading and gives the same back.
 struct readcontext {
+  int check = 0;        // the database check: redefinitions are reported
+  int quiet = 0;        // no !message lines
+  FILE *log = nullptr;  // where !message lines are copied too, or null
+  // The text of the last !prompt read, "" for none.
+  std::string promptprefix;
   // Where the lines of !message go: standard output when null.
   FILE *messages = nullptr;
   // The environment that !var, !varnot, !set and variables in !message

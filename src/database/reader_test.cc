@@ -45,6 +45,7 @@ struct readresult {
   int code;
   std::string messages;  // the folder's path shows as DIR
   int units, prefixes, functions;
+  std::string prompt;  // the prompt prefix the reading gave back
 };
 
 std::string replaceall(std::string text, const std::string &from, const std::string &to) {
@@ -57,19 +58,11 @@ class reader : public testing::Test {
  protected:
   void SetUp() override {
     progname = "quorvex";
-    savedcheck = readerrun.check;
-    savedquiet = readerrun.quiet;
-    readerrun.check = 0;
-    readerrun.quiet = 0;
     utf8active = 0;
     setlocalename("en_US");
     setenv("RD_COLOUR", "blue", 1);
   }
-  void TearDown() override {
-    readerrun.check = savedcheck;
-    readerrun.quiet = savedquiet;
-    unsetenv("RD_COLOUR");
-  }
+  void TearDown() override { unsetenv("RD_COLOUR"); }
 
   std::string file(const std::string &name, const std::string &text) {
     return folder.write(name, text);
@@ -77,11 +70,15 @@ class reader : public testing::Test {
 
   readresult read(const std::string &path, int depth = 0) {
     memorystream messages;
-    readresult r{0, "", 0, 0, 0};
+    readresult r{0, "", 0, 0, 0, ""};
     readcontext rc;
-    r.code = readunits(currentdatabase(), rc, path.c_str(), messages.stream, &r.units, &r.prefixes,
+    rc.check = reading.check;
+    rc.quiet = reading.quiet;
+    rc.log = reading.log;
+    r.code = readunits(testdatabase(), rc, path.c_str(), messages.stream, &r.units, &r.prefixes,
                        &r.functions, depth);
     r.messages = replaceall(messages.str(), folder.path, "DIR");
+    r.prompt = rc.promptprefix;
     return r;
   }
 
@@ -89,12 +86,11 @@ class reader : public testing::Test {
   readresult readtext(const std::string &text) { return read(file("t.units", text)); }
 
   scratchfolder folder;
-  int savedcheck = 0;
-  int savedquiet = 0;
+  readcontext reading;  // the check, quiet and log of the readings
 };
 
 const char *definitionof(const char *name) {
-  unitentry *entry = findunit(name);
+  unitentry *entry = findunit(testcontext(), name);
   return entry ? entry->definition : nullptr;
 }
 
@@ -163,8 +159,8 @@ TEST_F(reader, messageswrittenwhole) {
   FILE *errors = fopencookie(&writes, "w", io);
   setvbuf(errors, nullptr, _IONBF, 0);
   int units = 0;
-  readunits(currentdatabase(), file("t.units", "!bogus\nrdwhole\n!include missing.units\n").c_str(), errors,
-            &units, nullptr, nullptr);
+  readunits(testdatabase(), file("t.units", "!bogus\nrdwhole\n!include missing.units\n").c_str(),
+            errors, &units, nullptr, nullptr);
   fclose(errors);
   ASSERT_EQ(4u, writes.size());
   EXPECT_EQ("quorvex: error in units file 'DIR/t.units' line 1\n",
@@ -244,14 +240,14 @@ TEST_F(reader, preparesdefinitionlines) {
   };
   for (const auto &u : units) {
     SCOPED_TRACE(u.name);
-    unitentry *entry = findunit(u.name);
+    unitentry *entry = findunit(testcontext(), u.name);
     ASSERT_NE(nullptr, entry);
     EXPECT_STREQ(u.definition, entry->definition);
     EXPECT_EQ(u.line, entry->line);
     EXPECT_EQ(folder.path + "/t.units", entry->file);
   }
-  EXPECT_EQ(nullptr, findunit("rdswallowed"));
-  prefixentry *minus = findprefix("rdminus");
+  EXPECT_EQ(nullptr, findunit(testcontext(), "rdswallowed"));
+  prefixentry *minus = findprefix(testdatabase(), "rdminus");
   ASSERT_NE(nullptr, minus);
   EXPECT_STREQ("rdminus", minus->name);
   EXPECT_STREQ("10", minus->definition);
@@ -267,9 +263,9 @@ TEST_F(reader, byteordermarkonlyonthefirstline) {
   EXPECT_EQ(ERR_NONE, r.code);
   EXPECT_EQ("", r.messages);
   EXPECT_STREQ("1 m", definitionof("\xEF\xBB\xBFrdbomcont"));
-  EXPECT_EQ(nullptr, findunit("rdbomcont"));
-  EXPECT_NE(nullptr, findunit("\xEF\xBB\xBFrdbomthree"));
-  EXPECT_EQ(nullptr, findunit("rdbomthree"));
+  EXPECT_EQ(nullptr, findunit(testcontext(), "rdbomcont"));
+  EXPECT_NE(nullptr, findunit(testcontext(), "\xEF\xBB\xBFrdbomthree"));
+  EXPECT_EQ(nullptr, findunit(testcontext(), "rdbomthree"));
 }
 
 TEST_F(reader, longlogicallines) {
@@ -287,9 +283,9 @@ TEST_F(reader, longlogicallines) {
   EXPECT_EQ("quorvex: unit 'rdlonglack' lacks a definition at line 4 of 'DIR/t.units'\n",
             r.messages);
   EXPECT_EQ(head.substr(11) + " m", definitionof("rdlongcont"));
-  EXPECT_EQ(2, findunit("rdlongcont")->line);
+  EXPECT_EQ(2, findunit(testcontext(), "rdlongcont")->line);
   EXPECT_EQ(longdef, definitionof("rdlong"));
-  EXPECT_EQ(3, findunit("rdlong")->line);
+  EXPECT_EQ(3, findunit(testcontext(), "rdlong")->line);
 }
 
 TEST_F(reader, lastbackslashwithoutnewlineendsthefile) {
@@ -309,7 +305,7 @@ TEST_F(reader, lastbackslashwithoutnewlineendsthefile) {
       EXPECT_EQ(ERR_NONE, r.code);
       EXPECT_EQ("", r.messages);
     }
-    EXPECT_NE(nullptr, findunit(c.name));
+    EXPECT_NE(nullptr, findunit(testcontext(), c.name));
   }
   EXPECT_STREQ("3 m", definitionof("rdeofjoin"));
 }
@@ -340,13 +336,13 @@ TEST_F(reader, linekindsandtheirmessages) {
       "quorvex: error in units file 'DIR/t.units' line 7\n"
       "quorvex: error in units file 'DIR/t.units' line 8\n",
       r.messages);
-  EXPECT_STREQ("rdkind", findprefix("rdkind")->name);
+  EXPECT_STREQ("rdkind", findprefix(testdatabase(), "rdkind")->name);
   // A first word ending in '-' is a prefix whatever else it holds.
-  EXPECT_STREQ("rdkindx[m](", findprefix("rdkindx[m](")->name);
-  ASSERT_NE(nullptr, findfunction("rdkindf"));
-  EXPECT_FALSE(findfunction("rdkindf")->istable());
-  ASSERT_NE(nullptr, findfunction("rdkindt"));
-  EXPECT_EQ(2, findfunction("rdkindt")->npoints());
+  EXPECT_STREQ("rdkindx[m](", findprefix(testdatabase(), "rdkindx[m](")->name);
+  ASSERT_NE(nullptr, findfunction(testdatabase(), "rdkindf"));
+  EXPECT_FALSE(findfunction(testdatabase(), "rdkindf")->istable());
+  ASSERT_NE(nullptr, findfunction(testdatabase(), "rdkindt"));
+  EXPECT_EQ(2, findfunction(testdatabase(), "rdkindt")->npoints());
   EXPECT_STREQ("1 m", definitionof("rdkindu"));
   EXPECT_EQ(1, r.units);
   EXPECT_EQ(2, r.prefixes);
@@ -390,9 +386,9 @@ TEST_F(reader, varblocks) {
       "quorvex: no value specified on line 22 of 'DIR/t.units'\n",
       r.messages);
   for (const char *name : {"rdvarmatch", "rdvarnested", "rdvarnot", "rdvarafter"})
-    EXPECT_NE(nullptr, findunit(name)) << name;
+    EXPECT_NE(nullptr, findunit(testcontext(), name)) << name;
   for (const char *name : {"rdvarunset", "rdvarcase", "rdvarnotskip"})
-    EXPECT_EQ(nullptr, findunit(name)) << name;
+    EXPECT_EQ(nullptr, findunit(testcontext(), name)) << name;
 }
 
 TEST_F(reader, localeblocks) {
@@ -430,9 +426,9 @@ TEST_F(reader, localeblocks) {
       "quorvex: error in units file 'DIR/t.units' line 17\n",
       r.messages);
   for (const char *name : {"rdlocus", "rdlocafter", "rdlocvar"})
-    EXPECT_NE(nullptr, findunit(name)) << name;
+    EXPECT_NE(nullptr, findunit(testcontext(), name)) << name;
   for (const char *name : {"rdlocde", "rdlocnested"})
-    EXPECT_EQ(nullptr, findunit(name)) << name;
+    EXPECT_EQ(nullptr, findunit(testcontext(), name)) << name;
 }
 
 TEST_F(reader, utf8blocks) {
@@ -451,14 +447,14 @@ TEST_F(reader, utf8blocks) {
   readresult off = readtext(text);
   EXPECT_EQ(ERR_FILEERRORS, off.code);
   EXPECT_EQ(messages, off.messages);
-  EXPECT_EQ(nullptr, findunit("rdutfin"));
-  EXPECT_EQ(nullptr, findunit("rdutfwords"));
+  EXPECT_EQ(nullptr, findunit(testcontext(), "rdutfin"));
+  EXPECT_EQ(nullptr, findunit(testcontext(), "rdutfwords"));
   inutf8mode([&] {
     readresult on = readtext(text);
     EXPECT_EQ(messages, on.messages);
   });
-  EXPECT_NE(nullptr, findunit("rdutfin"));
-  EXPECT_NE(nullptr, findunit("rdutfwords"));
+  EXPECT_NE(nullptr, findunit(testcontext(), "rdutfin"));
+  EXPECT_NE(nullptr, findunit(testcontext(), "rdutfwords"));
 }
 
 TEST_F(reader, invalidutf8inutf8mode) {
@@ -475,10 +471,10 @@ TEST_F(reader, invalidutf8inutf8mode) {
         "quorvex: invalid/nonprinting UTF-8 on line 4 of 'DIR/t.units'\n",
         r.messages);
   });
-  EXPECT_NE(nullptr, findunit("rdutfgood"));
-  EXPECT_EQ(nullptr, findunit("rdutfbad\xff"));
-  EXPECT_NE(nullptr, findunit("rdutfcomment"));
-  EXPECT_NE(nullptr, findunit("rdutf\xc2\xb5"));
+  EXPECT_NE(nullptr, findunit(testcontext(), "rdutfgood"));
+  EXPECT_EQ(nullptr, findunit(testcontext(), "rdutfbad\xff"));
+  EXPECT_NE(nullptr, findunit(testcontext(), "rdutfcomment"));
+  EXPECT_NE(nullptr, findunit(testcontext(), "rdutf\xc2\xb5"));
 }
 
 TEST_F(reader, promptdirective) {
@@ -496,10 +492,7 @@ TEST_F(reader, promptdirective) {
     SCOPED_TRACE(c.text);
     readresult r = readtext(c.text);
     EXPECT_EQ(ERR_NONE, r.code);
-    if (c.prefix)
-      EXPECT_STREQ(c.prefix, readerrun.promptprefix);
-    else
-      EXPECT_EQ(nullptr, readerrun.promptprefix);
+    EXPECT_EQ(c.prefix ? c.prefix : "", r.prompt);
   }
 }
 
@@ -519,13 +512,12 @@ TEST_F(reader, messagedirective) {
   EXPECT_EQ("", r.messages);
 
   memorystream log;
-  FILE *savedlog = readerrun.log;
-  readerrun.log = log.stream;
+  reading.log = log.stream;
   EXPECT_EQ(shown, capturestdout([&] { readtext(text); }));
-  readerrun.log = savedlog;
+  reading.log = nullptr;
   EXPECT_EQ(shown, log.str());
 
-  readerrun.quiet = 1;
+  reading.quiet = 1;
   EXPECT_EQ("", capturestdout([&] { readtext(text); }));
 }
 
@@ -554,11 +546,11 @@ TEST_F(reader, setdirective) {
   EXPECT_STREQ("outside", getenv("RD_SETOLD"));
   EXPECT_EQ(nullptr, getenv("RD_SETLONE"));
   EXPECT_EQ(nullptr, getenv("RD_SETSKIP"));
-  EXPECT_NE(nullptr, findunit("rdsetseen"));
+  EXPECT_NE(nullptr, findunit(testcontext(), "rdsetseen"));
   // A file read later sees the variable too.
   r = read(file("later.units", "!varnot RD_SETNEW fromfile\nrdsetlater 1 m\n!endvar\n"));
   EXPECT_EQ(ERR_NONE, r.code);
-  EXPECT_EQ(nullptr, findunit("rdsetlater"));
+  EXPECT_EQ(nullptr, findunit(testcontext(), "rdsetlater"));
   unsetenv("RD_SETNEW");
   unsetenv("RD_SETOLD");
 }
@@ -576,15 +568,15 @@ TEST_F(reader, unitlistdirective) {
       "quorvex: error in units file 'DIR/t.units' line 3\n"
       "quorvex: unit list missing ';' on line 4 of 'DIR/t.units'\n",
       r.messages);
-  unitlistentry *a = findunitlist("rdlista");
+  unitlistentry *a = findunitlist(testdatabase(), "rdlista");
   ASSERT_NE(nullptr, a);
   EXPECT_STREQ("rdft;rdin", a->definition);
   EXPECT_EQ(1, a->line);
   EXPECT_EQ(folder.path + "/t.units", a->file);
-  EXPECT_EQ(nullptr, findunitlist("rdlistb"));
-  EXPECT_EQ(nullptr, findunitlist("rdlistc"));
-  ASSERT_NE(nullptr, findunitlist("rdlistd"));
-  EXPECT_STREQ("rdft ; rdin", findunitlist("rdlistd")->definition);
+  EXPECT_EQ(nullptr, findunitlist(testdatabase(), "rdlistb"));
+  EXPECT_EQ(nullptr, findunitlist(testdatabase(), "rdlistc"));
+  ASSERT_NE(nullptr, findunitlist(testdatabase(), "rdlistd"));
+  EXPECT_STREQ("rdft ; rdin", findunitlist(testdatabase(), "rdlistd")->definition);
   EXPECT_EQ(0, r.units + r.prefixes + r.functions);
 }
 
@@ -607,9 +599,9 @@ TEST_F(reader, includepaths) {
       "included\n",
       r.messages);
   for (const char *name : {"rdincinner", "rdincleaf", "rdincabs", "rdincafter"})
-    EXPECT_NE(nullptr, findunit(name)) << name;
-  EXPECT_EQ(nullptr, findunit("rdincwrongleaf"));
-  EXPECT_EQ(folder.path + "/sub/leaf.units", findunit("rdincleaf")->file);
+    EXPECT_NE(nullptr, findunit(testcontext(), name)) << name;
+  EXPECT_EQ(nullptr, findunit(testcontext(), "rdincwrongleaf"));
+  EXPECT_EQ(folder.path + "/sub/leaf.units", findunit(testcontext(), "rdincleaf")->file);
   EXPECT_EQ(4, r.units);
 }
 
@@ -623,7 +615,7 @@ TEST_F(reader, includefanoutisbounded) {
   readresult r = read(file("fan.units", self));
   EXPECT_EQ(ERR_FILEERRORS, r.code);
   EXPECT_NE(std::string::npos, r.messages.find("more than 1000 files read; include skipped"));
-  EXPECT_EQ(findunit("rdfanout")->file, findunit("rdfanout_b")->file);
+  EXPECT_EQ(findunit(testcontext(), "rdfanout")->file, findunit(testcontext(), "rdfanout_b")->file);
 }
 
 TEST_F(reader, includefromafilenamewithoutfolder) {
@@ -636,8 +628,8 @@ TEST_F(reader, includefromafilenamewithoutfolder) {
   free(saved);
   EXPECT_EQ(ERR_NONE, r.code);
   EXPECT_EQ("", r.messages);
-  ASSERT_NE(nullptr, findunit("rdplaininner"));
-  EXPECT_STREQ("sub/plaininner.units", findunit("rdplaininner")->file);
+  ASSERT_NE(nullptr, findunit(testcontext(), "rdplaininner"));
+  EXPECT_STREQ("sub/plaininner.units", findunit(testcontext(), "rdplaininner")->file);
 }
 
 TEST_F(reader, blocksendwiththeirfile) {
@@ -655,8 +647,8 @@ TEST_F(reader, blocksendwiththeirfile) {
       "quorvex: unmatched !endlocale on line 3 of 'DIR/main.units'\n"
       "quorvex: unmatched !endlocale on line 1 of 'DIR/closes.units'\n",
       r.messages);
-  EXPECT_NE(nullptr, findunit("rdopenafter"));
-  EXPECT_EQ(nullptr, findunit("rdopenskipped"));
+  EXPECT_NE(nullptr, findunit(testcontext(), "rdopenafter"));
+  EXPECT_EQ(nullptr, findunit(testcontext(), "rdopenskipped"));
 }
 
 TEST_F(reader, selfincludestopsatthemaximumdepth) {
@@ -692,14 +684,15 @@ TEST_F(reader, counterscountnewentries) {
                           "!include countinc.units\n");
   file("countinc.units", "rdcntc 1 m\nrdcnta 4 m\nrdcntg(x) x\n");
   int units = 10, prefixes = 20, functions = 30;
-  EXPECT_EQ(ERR_NONE, readunits(currentdatabase(), path.c_str(), nullptr, &units, &prefixes, &functions));
+  EXPECT_EQ(ERR_NONE,
+            readunits(testdatabase(), path.c_str(), nullptr, &units, &prefixes, &functions));
   EXPECT_EQ(13, units);
   EXPECT_EQ(21, prefixes);
   EXPECT_EQ(33, functions);
   EXPECT_STREQ("4 m", definitionof("rdcnta"));
-  EXPECT_STREQ("20", findprefix("rdcntp")->definition);
+  EXPECT_STREQ("20", findprefix(testdatabase(), "rdcntp")->definition);
   // Read again, everything is a redefinition; the counters may be absent.
-  EXPECT_EQ(ERR_NONE, readunits(currentdatabase(), path.c_str(), nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(ERR_NONE, readunits(testdatabase(), path.c_str(), nullptr, nullptr, nullptr, nullptr));
   readresult again = read(path);
   EXPECT_EQ(ERR_NONE, again.code);
   EXPECT_EQ(0, again.units + again.prefixes + again.functions);
@@ -718,23 +711,24 @@ TEST_F(reader, filesthatcannotbeopened) {
     SCOPED_TRACE(c.path);
     memorystream messages;
     int units = 5, prefixes = 6, functions = 7;
-    EXPECT_EQ(ERR_FILEOPEN,
-              readunits(currentdatabase(), c.path.c_str(), messages.stream, &units, &prefixes, &functions));
+    EXPECT_EQ(ERR_FILEOPEN, readunits(testdatabase(), c.path.c_str(), messages.stream, &units,
+                                      &prefixes, &functions));
     EXPECT_EQ(c.message, replaceall(messages.str(), folder.path, "DIR"));
     EXPECT_EQ(5, units);
     EXPECT_EQ(6, prefixes);
     EXPECT_EQ(7, functions);
-    EXPECT_EQ(ERR_FILEOPEN, readunits(currentdatabase(), c.path.c_str(), nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(ERR_FILEOPEN,
+              readunits(testdatabase(), c.path.c_str(), nullptr, nullptr, nullptr, nullptr));
   }
 }
 
 TEST_F(reader, errorsarecountedwithoutamessagestream) {
   std::string path = file("quiet.units", "rdquietlone\nrdquietok 1 m\n!include absent.units\n");
   testing::internal::CaptureStderr();
-  int result = readunits(currentdatabase(), path.c_str(), nullptr, nullptr, nullptr, nullptr);
+  int result = readunits(testdatabase(), path.c_str(), nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
   EXPECT_EQ(ERR_FILEERRORS, result);
-  EXPECT_NE(nullptr, findunit("rdquietok"));
+  EXPECT_NE(nullptr, findunit(testcontext(), "rdquietok"));
 }
 
 }  // namespace

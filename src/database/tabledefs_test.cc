@@ -32,8 +32,8 @@ outcome table(const char *word, const char *definition, int line = 7,
   size_t size = 0;
   FILE *err = open_memstream(&text, &size);
   int unused = 0;
-  int code = newtable(currentdatabase(), &wordcopy[0], &definitioncopy[0],
-                      count ? count : &unused, line, FILENAME, err, redefine);
+  int code = newtable(testdatabase(), &wordcopy[0], &definitioncopy[0], count ? count : &unused,
+                      line, FILENAME, err, redefine);
   fclose(err);
   outcome result{code, std::string(text, size)};
   free(text);
@@ -42,7 +42,7 @@ outcome table(const char *word, const char *definition, int line = 7,
 
 std::vector<std::pair<double, double>> pointsof(const char *name) {
   std::vector<std::pair<double, double>> points;
-  funcentry *entry = findfunction(name);
+  funcentry *entry = findfunction(testdatabase(), name);
   if (entry)
     for (int i = 0; i < entry->npoints(); i++)
       points.emplace_back(entry->points[i].x, entry->points[i].y);
@@ -69,7 +69,7 @@ TEST_F(tabledefs, storespoints) {
     EXPECT_EQ(1, count);
     std::string name(c.word, 7);
     EXPECT_EQ(expected, pointsof(name.c_str()));
-    funcentry *entry = findfunction(name.c_str());
+    funcentry *entry = findfunction(testdatabase(), name.c_str());
     EXPECT_STREQ("in", entry->tableunits);
     EXPECT_EQ(0, entry->noerror);
     EXPECT_EQ(12, entry->line);
@@ -82,7 +82,7 @@ TEST_F(tabledefs, sizesandoptions) {
   ASSERT_EQ(0, table("qtsingle[]", "5 6").code);
   EXPECT_EQ((std::vector<std::pair<double, double>>{{5, 6}}),
             pointsof("qtsingle"));
-  EXPECT_STREQ("", findfunction("qtsingle")->tableunits);
+  EXPECT_STREQ("", findfunction(testdatabase(), "qtsingle")->tableunits);
 
   // Past the first 20 points, and past a second step of storage.
   std::string many;
@@ -95,7 +95,7 @@ TEST_F(tabledefs, sizesandoptions) {
   EXPECT_EQ(expected, pointsof("qtmany"));
 
   ASSERT_EQ(0, table("qtquiet[s]", "noerror   1 2 3 4").code);
-  EXPECT_EQ(1, findfunction("qtquiet")->noerror);
+  EXPECT_EQ(1, findfunction(testdatabase(), "qtquiet")->noerror);
   EXPECT_EQ(2u, pointsof("qtquiet").size());
 }
 
@@ -137,17 +137,17 @@ TEST_F(tabledefs, refusals) {
     EXPECT_EQ(ERR_FILEERRORS, r.code);
     EXPECT_EQ(c.message, r.message);
   }
-  EXPECT_EQ(nullptr, findfunction("qtbad"));
-  EXPECT_EQ(nullptr, findfunction("qtbad]x"));
+  EXPECT_EQ(nullptr, findfunction(testdatabase(), "qtbad"));
+  EXPECT_EQ(nullptr, findfunction(testdatabase(), "qtbad]x"));
 }
 
 TEST_F(tabledefs, redefinition) {
   ASSERT_EQ(0, table("qtre[m]", "1 2", 3).code);
-  funcentry *entry = findfunction("qtre");
+  funcentry *entry = findfunction(testdatabase(), "qtre");
   int count = 0;
   EXPECT_EQ("", table("qtre[m]", "1 3", 8, 0, &count).message);  // check off
 
-  readerrun.check = 1;
+  testdatabase().reportredefinitions = true;
   entry->line = 3;
   outcome r = table("qtre[cm]", "1 4 2 5", 9, 0, &count);
   EXPECT_EQ(0, r.code);
@@ -156,7 +156,7 @@ TEST_F(tabledefs, redefinition) {
             r.message);
   EXPECT_EQ("", table("qtre[mm]", "1 6", 10, 1, &count).message);
   EXPECT_EQ(0, count);
-  EXPECT_EQ(entry, findfunction("qtre"));
+  EXPECT_EQ(entry, findfunction(testdatabase(), "qtre"));
   EXPECT_STREQ("mm", entry->tableunits);
   EXPECT_EQ((std::vector<std::pair<double, double>>{{1, 6}}),
             pointsof("qtre"));
@@ -166,13 +166,13 @@ TEST_F(tabledefs, redefinition) {
   EXPECT_STREQ("mm", entry->tableunits);
   char word[] = "qtfunc(x)";
   char definition[] = "x ; qtfunc";
-  ASSERT_EQ(0, newfunction(currentdatabase(), word, definition, &count, 4, FILENAME, nullptr, 0));
-  funcentry *function = findfunction("qtfunc");
+  ASSERT_EQ(0, newfunction(testdatabase(), word, definition, &count, 4, FILENAME, nullptr, 0));
+  funcentry *function = findfunction(testdatabase(), "qtfunc");
   r = table("qtfunc[kg]", "1 2", 12);
   EXPECT_EQ("quorvex: unit 'qtfunc' defined on line 4 of 'tb.units' is "
             "redefined on line 12 of 'tb.units'.\n",
             r.message);
-  EXPECT_EQ(function, findfunction("qtfunc"));
+  EXPECT_EQ(function, findfunction(testdatabase(), "qtfunc"));
   EXPECT_EQ(nullptr, function->forward.definition);
   EXPECT_EQ(nullptr, function->inverse.definition);
   EXPECT_EQ(1, function->npoints());

@@ -146,28 +146,29 @@ bool helpthroughlookup = false;
 // The unit entry a name converts through: the singular of a plural, the
 // unit after a prefix ("km" gives m, "lbs" gives lb, "kilometers" gives
 // meter); null when there is none.
-const unitentry *resolvedentry(const std::string &name) {
-  return resolvename(name).unit;
+const unitentry *resolvedentry(const evalcontext &ctx, const std::string &name) {
+  return resolvename(ctx, name).unit;
 }
 
 // Opens the data file at the definition of name in the pager.
 void helpforname(const session &sess, outputsink &screen, const char *name) {
   const char *file = nullptr;
   int line = 0;
-  if (const funcentry *fn = findfunction(name)) {
+  if (const funcentry *fn = findfunction(sess.context->db, name)) {
     file = fn->file;
     line = fn->line;
-  } else if (const unitentry *unit = findunit(name)) {
+  } else if (const unitentry *unit = findunit(*sess.context, name)) {
     file = unit->file;
     line = unit->line;
-  } else if (const prefixentry *prefix = findprefix(name);
+  } else if (const prefixentry *prefix = findprefix(sess.context->db, name);
              prefix && static_cast<size_t>(prefix->length) == strlen(name)) {
     file = prefix->file;
     line = prefix->line;
-  } else if (const unitlistentry *list = findunitlist(name)) {
+  } else if (const unitlistentry *list = findunitlist(sess.context->db, name)) {
     file = list->file;
     line = list->line;
-  } else if (const unitentry *base = helpthroughlookup ? resolvedentry(name) : nullptr) {
+  } else if (const unitentry *base =
+                 helpthroughlookup ? resolvedentry(*sess.context, name) : nullptr) {
     file = base->file;
     line = base->line;
   }

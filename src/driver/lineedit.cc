@@ -170,6 +170,10 @@ struct historyline {
 std::vector<historyline> history;
 size_t filelines = 0;
 
+// The context names are completed in: the editor's hook takes no argument,
+// and there is one terminal per process.
+const evalcontext *completing = nullptr;
+
 // Fills the editor's history for prompt, or in typed order when prompt is
 // null.
 void sethistory(const char *prompt) {
@@ -347,7 +351,7 @@ char **completeword(const char *text, int, int end) {
     size_t len = mbrlen(line.data() + point, line.size() - point, &state);
     point += (len == 0 || len > line.size() - point) ? 1 : len;  // a bad byte counts as one
   }
-  std::vector<std::string> found = completions(line, point);
+  std::vector<std::string> found = completions(*completing, line, point);
   // The editor replaces text: keep only candidates that extend it.
   std::vector<std::string> matches;
   for (std::string &candidate : found)
@@ -379,10 +383,11 @@ bool lineeditavailable() {
   return openlibrary();
 }
 
-void lineeditstart(const char *historyfile) {
+void lineeditstart(const evalcontext &ctx, const char *historyfile) {
   if (started || !openlibrary())
     return;
   started = true;
+  completing = &ctx;
   rl_readline_name = "quorvex";
   rl_catch_signals = 0;
   rl_catch_sigwinch = 0;
@@ -458,7 +463,7 @@ bool lineeditavailable() {
   return false;
 }
 
-void lineeditstart(const char *) {}
+void lineeditstart(const evalcontext &, const char *) {}
 
 char *lineeditread(const char *prompt) {
   fputs(prompt, stdout);

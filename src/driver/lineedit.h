@@ -2,14 +2,16 @@
 // libedit's readline interface; a build without libedit reads plain lines.
 #pragma once
 
+struct evalcontext;
+
 // Whether this build edits lines (it was built with libedit).
 bool lineeditavailable();
 
-// Prepares editing: Tab completes names (assist/complete.h) and up to 1000
+// Prepares editing: Tab completes names of ctx (assist/complete.h) and up to 1000
 // lines of history are kept, loaded from historyfile when it is given (a
 // missing file is an empty history).  Null means no history file: nothing
 // is read and nothing will be written.  Call once, before lineeditread.
-void lineeditstart(const char *historyfile);
+void lineeditstart(const evalcontext &ctx, const char *historyfile);
 
 // Shows prompt and reads one edited line: a malloc'd text without its
 // newline, which the caller frees, or null at end of input.  A line that is

@@ -69,8 +69,9 @@ void tell(const outputsink &out, const std::vector<std::string> &lines) {
 // suggest), then the hints that say what to type (when explain).
 void tellfailure(const session &sess, const outputsink &out, const char *text, const char *wanttext,
                  bool suggest, bool explain) {
-  if (suggest && currentcontext().unknownname) {
-    std::vector<std::string> names = namesuggestions(text, currentcontext().unknownname, 3);
+  if (suggest && sess.context->unknownname) {
+    std::vector<std::string> names =
+        namesuggestions(*sess.context, text, sess.context->unknownname, 3);
     if (!names.empty()) {
       std::string line = "Did you mean";
       for (size_t i = 0; i < names.size(); i++)
@@ -86,7 +87,7 @@ void tellfailure(const session &sess, const outputsink &out, const char *text, c
 // The unknown name is forgotten first, so that a suggestion belongs to the
 // line that caused it.
 int evaluatetyped(const session &sess, unitvalue *u, const char *text, int col) {
-  currentcontext().unknownname = nullptr;
+  sess.context->unknownname = nullptr;
   int failed = evaluateinput(sess, u, text, col);
   if (failed && terminalinput)
     tellfailure(sess, standardsink(sess).screenonly(), text, nullptr, true, terminaloutput);
@@ -198,11 +199,11 @@ void noterates(const session &sess, outputsink out, bool money) {
 
 // The name of a function or table at the "You have" prompt, possibly with
 // '~' before it; trims the text after '~'.
-funcentry *namedfunction(char *text, int *inverse) {
+funcentry *namedfunction(const database &db, char *text, int *inverse) {
   *inverse = text[0] == '~';
   if (*inverse)
     trimspaces(text + 1);
-  return findfunction(text + *inverse);
+  return findfunction(db, text + *inverse);
 }
 
 [[noreturn]] void interactiveloop(session &sess) {
@@ -210,8 +211,8 @@ funcentry *namedfunction(char *text, int *inverse) {
   bool people = terminalinput && terminaloutput;
   typedline have;
   typedline want;
-  resetunit(&currentcontext().last);
-  currentcontext().lastset = 0;
+  resetunit(&sess.context->last);
+  sess.context->lastset = 0;
   resetunit(&haveunit);
   resetunit(&wantunit);
   for (;;) {
@@ -234,8 +235,8 @@ funcentry *namedfunction(char *text, int *inverse) {
     if (definevariable(sess, out, line, prompts.havewidth + have.leading))
       continue;
     int inverse;
-    funcentry *fn = namedfunction(line, &inverse);
-    unitlistentry *list = findunitlist(line);
+    funcentry *fn = namedfunction(sess.context->db, line, &inverse);
+    unitlistentry *list = findunitlist(sess.context->db, line);
     if (!fn && !list && evaluatetyped(sess, &haveunit, line, prompts.havewidth + have.leading)) {
       releaseunit(&haveunit);
       continue;
@@ -273,10 +274,10 @@ funcentry *namedfunction(char *text, int *inverse) {
       if (replacealias(sess, want.buffer))
         continue;
       want.text = &want.buffer[0];
-      wantfn = findfunction(want.text);
+      wantfn = findfunction(sess.context->db, want.text);
       if (wantfn)
         break;
-      currentcontext().unknownname = nullptr;
+      sess.context->unknownname = nullptr;
       int col = prompts.wantwidth + want.leading;
       int err = sess.settings.display.unitlists && strchr(want.text, ';')
                     ? validateunitlist(sess, want.text, col)
@@ -296,7 +297,8 @@ funcentry *namedfunction(char *text, int *inverse) {
     bool money = involvescurrency(&haveunit) ||
                  (*want.text && !wantfn && !strchr(want.text, ';') && involvescurrency(&wantunit));
     if (!*want.text) {
-      showdefinition(sess.settings.display, sess.settings.number, out, line, &haveunit);
+      showdefinition(*sess.context, sess.settings.display, sess.settings.number, out, line,
+                     &haveunit);
     } else if (strchr(want.text, ';')) {
       convertunitlist(sess, out, line, &haveunit, want.text);
     } else if (wantfn) {
@@ -307,14 +309,14 @@ funcentry *namedfunction(char *text, int *inverse) {
       // Before the answer, which the hint says is likely not what was meant.
       if (people)
         tell(out.screenonly(), conversionhints(sess, line, &haveunit, want.text, &wantunit));
-      printconversion(sess.settings.display, sess.settings.number, out, line, &haveunit, want.text,
-                      &wantunit);
+      printconversion(sess.context->db, sess.settings.display, sess.settings.number, out, line,
+                      &haveunit, want.text, &wantunit);
       releaseunit(&wantunit);
     }
     noterates(sess, out, money);
-    releaseunit(&currentcontext().last);
-    copyunitvalue(&currentcontext().last, &haveunit);
-    currentcontext().lastset = 1;
+    releaseunit(&sess.context->last);
+    copyunitvalue(&sess.context->last, &haveunit);
+    sess.context->lastset = 1;
     releaseunit(&haveunit);
   }
 }
@@ -339,11 +341,11 @@ void prepareargument(char *text) {
   if (wanttext)
     prepareargument(wanttext);
   int inverse;
-  if (funcentry *fn = namedfunction(havetext, &inverse)) {
+  if (funcentry *fn = namedfunction(sess.context->db, havetext, &inverse)) {
     describefunction(sess, out, fn, inverse);
     exit(0);
   }
-  if (unitlistentry *list = findunitlist(havetext)) {
+  if (unitlistentry *list = findunitlist(sess.context->db, havetext)) {
     describeunitlist(sess.settings.display, out, list);
     exit(0);
   }
@@ -364,20 +366,21 @@ void prepareargument(char *text) {
     exit(0);
   }
   if (!wanttext) {
-    showdefinition(sess.settings.display, sess.settings.number, out, havetext, &haveunit);
+    showdefinition(*sess.context, sess.settings.display, sess.settings.number, out, havetext,
+                   &haveunit);
     exit(0);
   }
   std::string want = wanttext;
   if (replacealias(sess, want))
     exit(1);
   wanttext = &want[0];
-  if (funcentry *fn = findfunction(wanttext)) {
+  if (funcentry *fn = findfunction(sess.context->db, wanttext)) {
     if (people)
       tell(aside, conversionhints(sess, havetext, &haveunit, wanttext, nullptr));
     exit(convertbyfunction(sess, out, havetext, &haveunit, fn) ? 1 : 0);
   }
   bool list = sess.settings.display.unitlists && strchr(wanttext, ';');
-  currentcontext().unknownname = nullptr;
+  sess.context->unknownname = nullptr;
   if (list ? validateunitlist(sess, wanttext, -1) : evaluateinput(sess, &wantunit, wanttext, -1)) {
     if (people && !list)
       tellfailure(sess, aside, wanttext, nullptr, true, true);
@@ -389,9 +392,10 @@ void prepareargument(char *text) {
   }
   bool islist = strchr(wanttext, ';');
   bool money = involvescurrency(&haveunit) || (!islist && involvescurrency(&wantunit));
-  int failed = islist ? convertunitlist(sess, out, havetext, &haveunit, wanttext)
-                      : printconversion(sess.settings.display, sess.settings.number, out, havetext,
-                                        &haveunit, wanttext, &wantunit);
+  int failed = islist
+                   ? convertunitlist(sess, out, havetext, &haveunit, wanttext)
+                   : printconversion(sess.context->db, sess.settings.display, sess.settings.number,
+                                     out, havetext, &haveunit, wanttext, &wantunit);
   noterates(sess, out, money && !failed);
   exit(failed ? 1 : 0);
 }
@@ -406,6 +410,10 @@ int main(int argc, char **argv) {
   // exit), so the exit handlers that end the log still find it.
   session sess;
   setdefaults(sess.settings);
+  // The program's database and the context its conversions run in; never
+  // freed, as the exit handlers may still look names up.
+  database &db = *new database;
+  sess.context = new evalcontext(db, sess.settings.lexer);
   progname = getprogramname(argv[0]);
   progdir = getprogdir(argv[0], &progpath);
   if (!progdir)
@@ -497,12 +505,14 @@ int main(int argc, char **argv) {
     sess.settings.run.quiet = 0;
     savedstdout = stdouttostderr();
   }
-  readerrun.check = sess.settings.run.check;
-  readerrun.quiet = sess.settings.run.quiet;
-  readerrun.log = sess.log;
-  int unreadable = readdatabase(currentdatabase(), unitsfiles, &units, &prefixes, &functions);
-  sess.promptprefix = readerrun.promptprefix;
-  readerrun.promptprefix = nullptr;
+  readcontext reading;
+  reading.check = sess.settings.run.check;
+  reading.quiet = sess.settings.run.quiet;
+  reading.log = sess.log;
+  int unreadable =
+      readdatabase(db, reading, unitsfiles, stderr, false, &units, &prefixes, &functions);
+  sess.promptprefix =
+      reading.promptprefix.empty() ? nullptr : dupstr(reading.promptprefix.c_str(), "(readunits)");
   if (messagesaside) {
     restorestdout(savedstdout);
     sess.settings.run.quiet = 1;
@@ -535,7 +545,7 @@ int main(int argc, char **argv) {
       std::string history;
       if (const char *home = getenv("HOME"); home && *home)
         history = std::string(home) + "/.quorvex_history";
-      lineeditstart(history.empty() ? nullptr : history.c_str());
+      lineeditstart(*sess.context, history.empty() ? nullptr : history.c_str());
       atexit(lineeditstop);
     }
     interactiveloop(sess);

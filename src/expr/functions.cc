@@ -295,14 +295,3 @@ int evaluatefunction(evalcontext &ctx, int n, unitvalue **args, funcentry *fn, i
   *args[0] = result;
   return 0;
 }
-
-int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex) {
-  return incurrentcontext(lex, [&](evalcontext &ctx) { return funcunit(ctx, u, fn); });
-}
-
-int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse, int allerrors,
-                     const lexersettings &lex) {
-  return incurrentcontext(lex, [&](evalcontext &ctx) {
-    return evaluatefunction(ctx, n, args, fn, inverse, allerrors);
-  });
-}

@@ -33,11 +33,5 @@ int funcunit(evalcontext &ctx, unitvalue *u, const builtinfunc *fn);
 int evaluatefunction(evalcontext &ctx, int n, unitvalue **args, funcentry *fn, int inverse,
                      int allerrors);
 
-// The same in the current context (algebra/context.h), reading '-' and '*'
-// as lex says.
-int funcunit(unitvalue *u, const builtinfunc *fn, const lexersettings &lex = lexersettings{});
-int evaluatefunction(int n, unitvalue **args, funcentry *fn, int inverse,
-                     int allerrors, const lexersettings &lex = lexersettings{});
-
 // The bound value of a parameter name, or null.
 const unitvalue *findparameter(const evalcontext &ctx, const char *name);

@@ -201,10 +201,3 @@ int parseexpression(evalcontext &ctx, unitvalue *out, const char *text, const ch
             startvalues, ctx.livevalues);
   return 0;
 }
-
-int parseexpression(unitvalue *out, const char *text, const char **errmsg, int *errpos,
-                    const lexersettings *lex) {
-  return incurrentcontext(lex ? *lex : lexersettings{}, [&](evalcontext &ctx) {
-    return parseexpression(ctx, out, text, errmsg, errpos);
-  });
-}

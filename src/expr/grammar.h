@@ -34,11 +34,6 @@ struct arglist {
 // definitions its reductions parse.
 int parseexpression(evalcontext &ctx, unitvalue *out, const char *text, const char **errmsg,
                     int *errpos);
-// The same in the current context (algebra/context.h), reading '-' and '*'
-// as lex says; null means the default reading.
-int parseexpression(unitvalue *out, const char *text, const char **errmsg,
-                    int *errpos, const lexersettings *lex = nullptr);
-
 // A new value of ctx's count holding the unit 1, or null when MAXLIVEVALUES
 // are alive.
 unitvalue *getnewunit(evalcontext &ctx);

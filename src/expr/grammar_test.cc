@@ -27,11 +27,11 @@ parsed parse(const std::string &text) {
   unitvalue u;
   const char *message;
   parsed out{0, -1, ""};
-  const lexersettings &lex = testsession().settings.lexer;
-  out.code = parseexpression(&u, text.c_str(), &message, &out.position, &lex);
+  evalcontext &ctx = sessioncontext(testsession());
+  out.code = parseexpression(ctx, &u, text.c_str(), &message, &out.position);
   if (!out.code) {
     out.position = -1;
-    if (!normalizeunit(&u, lex)) {
+    if (!normalizeunit(ctx, &u)) {
       out.text = buildunitstr(&u, testsession().settings.number.format);
     } else {
       out.text = "irreducible";
@@ -164,13 +164,13 @@ TEST_F(grammar, mathmessagesandsuccess) {
   unitvalue u;
   const char *message = "unset";
   int position = -7;
-  EXPECT_EQ(ERR_MATHERROR, parseexpression(&u, "ln(0)", &message, &position));
+  EXPECT_EQ(ERR_MATHERROR, parseexpression(testcontext(), &u, "ln(0)", &message, &position));
   EXPECT_STREQ("Numerical result out of range", message);
   EXPECT_EQ(1, u.factor);
   EXPECT_EQ(nullptr, u.numerator[0]);
-  EXPECT_EQ(ERR_SYNTAX, parseexpression(&u, "(", &message, &position));
+  EXPECT_EQ(ERR_SYNTAX, parseexpression(testcontext(), &u, "(", &message, &position));
   EXPECT_STREQ("Parse error", message);
-  EXPECT_EQ(0, parseexpression(&u, "2 m", &message, &position));
+  EXPECT_EQ(0, parseexpression(testcontext(), &u, "2 m", &message, &position));
   EXPECT_EQ(nullptr, message);
   releaseunit(&u);
 }
@@ -199,10 +199,10 @@ TEST_F(grammar, nothingleaks) {
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
   unitvalue *values[MAXLIVEVALUES];
   for (auto &v : values)
-    ASSERT_NE(nullptr, v = getnewunit(currentcontext()));
-  EXPECT_EQ(nullptr, getnewunit(currentcontext()));
+    ASSERT_NE(nullptr, v = getnewunit(testcontext()));
+  EXPECT_EQ(nullptr, getnewunit(testcontext()));
   for (auto *v : values)
-    releasenewunit(currentcontext(), v);
+    releasenewunit(testcontext(), v);
 }
 
 }  // namespace

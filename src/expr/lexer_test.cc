@@ -20,7 +20,7 @@ namespace {
 // (so "m3" gives "unit:m,m,m").
 std::vector<std::string> tokens(const char *text) {
   std::vector<std::string> out;
-  evalcontext &ctx = currentcontext();
+  evalcontext &ctx = testcontext();
   ctx.lex = testsession().settings.lexer;  // the lexer reads '-' and '*' as its context says
   parsestate state{text, &ctx, 0, nullptr, ERR_SYNTAX};
   for (;;) {
@@ -37,7 +37,7 @@ std::vector<std::string> tokens(const char *text) {
           word += std::string(i ? "," : "") + value.unit->numerator[i];
         for (int i = 0; value.unit->denominator[i]; i++)
           word += std::string(i ? "," : "/") + value.unit->denominator[i];
-        releasenewunit(currentcontext(), value.unit);
+        releasenewunit(testcontext(), value.unit);
         break;
       }
       case TOK_BUILTIN: word = std::string("builtin:") + value.builtin->name; break;
@@ -83,7 +83,7 @@ class lexer : public testing::Test {
   void SetUp() override {
     loadtestunits("algebra.units");
     resettestsettings();
-    currentcontext().lastset = 0;
+    testcontext().lastset = 0;
   }
 };
 
@@ -129,16 +129,16 @@ TEST_F(lexer, settingschangeoperators) {
 }
 
 TEST_F(lexer, previousresult) {
-  releaseunit(&currentcontext().last);
-  resetunit(&currentcontext().last);
-  currentcontext().last.factor = 3;
+  releaseunit(&testcontext().last);
+  resetunit(&testcontext().last);
+  testcontext().last.factor = 3;
   static char ft[] = "ft";
-  currentcontext().last.numerator[0] = ft;
-  currentcontext().last.numerator[1] = nullptr;
-  currentcontext().lastset = 1;
+  testcontext().last.numerator[0] = ft;
+  testcontext().last.numerator[1] = nullptr;
+  testcontext().lastset = 1;
   EXPECT_EQ("unit:ft unit:ft,ft unit:ft,ft,ft,ft,ft,ft,ft eol end", joined("_ _2 _7"));
-  currentcontext().last.numerator[0] = nullptr;
-  currentcontext().lastset = 0;
+  testcontext().last.numerator[0] = nullptr;
+  testcontext().lastset = 0;
 }
 
 // In UTF-8 mode a superscript power belongs to the whole name or number
@@ -171,17 +171,17 @@ TEST_F(lexer, superscriptpowers) {
 }
 
 TEST_F(lexer, superscriptpoweronpreviousresult) {
-  releaseunit(&currentcontext().last);
-  resetunit(&currentcontext().last);
+  releaseunit(&testcontext().last);
+  resetunit(&testcontext().last);
   static char ft[] = "ft";
-  currentcontext().last.numerator[0] = ft;
-  currentcontext().last.numerator[1] = nullptr;
-  currentcontext().lastset = 1;
+  testcontext().last.numerator[0] = ft;
+  testcontext().last.numerator[1] = nullptr;
+  testcontext().lastset = 1;
   utf8active = 1;
   EXPECT_EQ("unit:ft,ft unit:/ft,ft,ft,ft,ft,ft eol end", joined("_² _2⁻³"));
   utf8active = 0;
-  currentcontext().last.numerator[0] = nullptr;
-  currentcontext().lastset = 0;
+  testcontext().last.numerator[0] = nullptr;
+  testcontext().lastset = 0;
 }
 
 TEST(normalizeoperators, typographiccharacters) {

@@ -101,8 +101,9 @@ class parsergolden : public testing::Test {
   // The value '_' stands for, in the test's own context.
   void SetUp() override {
     loadtestunits("parsergolden.units");
-    ASSERT_EQ(0, parseexpression(&currentcontext().last, "3 pgm / pgs", nullptr, nullptr));
-    ASSERT_EQ(0, normalizeunit(&currentcontext().last));
+    ASSERT_EQ(0,
+              parseexpression(testcontext(), &testcontext().last, "3 pgm / pgs", nullptr, nullptr));
+    ASSERT_EQ(0, normalizeunit(testcontext(), &testcontext().last));
   }
 };
 
@@ -110,21 +111,22 @@ TEST_F(parsergolden, agreeswithbisonparser) {
   const int SHOWN = 10;
   int mismatches = 0;
   for (const goldenrow &row : readgolden(QUORVEX_TESTDATA "/parser-golden.txt")) {
-    lexersettings lex;
-    lex.minus = row.minus;
-    lex.oldstar = row.oldstar;
-    currentcontext().lastset = 1;
+    evalcontext &ctx = testcontext();
+    ctx.lex = lexersettings{};
+    ctx.lex.minus = row.minus;
+    ctx.lex.oldstar = row.oldstar;
+    ctx.lastset = 1;
     unitvalue u;
     const char *message = nullptr;
     int position = -1;
     int code = 0;
     testing::internal::CaptureStderr();
     std::string printed = capturestdout(
-        [&] { code = parseexpression(&u, row.text.c_str(), &message, &position, &lex); });
+        [&] { code = parseexpression(ctx, &u, row.text.c_str(), &message, &position); });
     std::string complaints = testing::internal::GetCapturedStderr();
     std::string value;
     if (code == 0) {
-      int err = normalizeunit(&u, lex);
+      int err = normalizeunit(ctx, &u);
       if (err) {
         value = "reduction error " + std::to_string(err);
       } else {

@@ -61,18 +61,18 @@ void printfactorunit(const displaysettings &disp, const numberformat &num, outpu
     out.printf(numberfirst ? " * %s" : " %s", unittext);
 }
 
-int printconversion(const displaysettings &disp, const numberformat &num, outputsink &out,
-                    const char *havetext, const unitvalue *have, const char *wanttext,
-                    const unitvalue *want) {
+int printconversion(const database &db, const displaysettings &disp, const numberformat &num,
+                    outputsink &out, const char *havetext, const unitvalue *have,
+                    const char *wanttext, const unitvalue *want) {
   const char *pre = "";
   const char *post = "";
   double havefactor = have->factor;
-  if (!conformable(have, want)) {
+  if (!conformable(db, have, want)) {
     // The reciprocal of have: the products change places.
     unitvalue reciprocal;
     memcpy(reciprocal.numerator, have->denominator, sizeof reciprocal.numerator);
     memcpy(reciprocal.denominator, have->numerator, sizeof reciprocal.denominator);
-    if (disp.strict || !conformable(&reciprocal, want)) {
+    if (disp.strict || !conformable(db, &reciprocal, want)) {
       printnonconformable(num, out, disp.verbose, havetext, have, wanttext, want);
       return -1;
     }
@@ -155,8 +155,8 @@ static bool onlynumberchars(const char *text) {
 // Longer chains than this cannot come from a definition that reduces.
 static const int MAXCHAIN = 1000;
 
-void showdefinition(const displaysettings &disp, const numberformat &num, outputsink &out,
-                    const char *havetext, const unitvalue *have) {
+void showdefinition(const evalcontext &ctx, const displaysettings &disp, const numberformat &num,
+                    outputsink &out, const char *havetext, const unitvalue *have) {
   out.puts(disp.definitionprefix);
   std::string reduced = buildunitstr(have, num.format);
   std::string last;
@@ -164,7 +164,7 @@ void showdefinition(const displaysettings &disp, const numberformat &num, output
   std::string name = havetext;
   for (int step = 0; step < MAXCHAIN; step++) {
     std::string scratch;
-    const char *found = lookupunit(name, 1, scratch);
+    const char *found = lookupunit(ctx, name, 1, scratch);
     if (!found || onlynumberchars(found) || strchr(found, '!'))
       break;
     last = squeezeblanks(found);

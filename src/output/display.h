@@ -6,6 +6,9 @@
 #include "core/settings.h"
 #include "output/sink.h"
 
+struct database;
+struct evalcontext;
+
 // Characters that make a unit text begin with a number.
 extern const char *const numberchars;
 
@@ -21,9 +24,9 @@ void printfactorunit(const displaysettings &disp, const numberformat &num, outpu
 
 // The factor and its reciprocal, a reciprocal conversion, or the
 // conformability error (then -1).
-int printconversion(const displaysettings &disp, const numberformat &num, outputsink &out,
-                    const char *havetext, const unitvalue *have, const char *wanttext,
-                    const unitvalue *want);
+int printconversion(const database &db, const displaysettings &disp, const numberformat &num,
+                    outputsink &out, const char *havetext, const unitvalue *have,
+                    const char *wanttext, const unitvalue *want);
 
 // The conformability error, in the layout of verbose (0 to 2).
 void printnonconformable(const numberformat &num, outputsink &out, int verbose,
@@ -31,5 +34,5 @@ void printnonconformable(const numberformat &num, outputsink &out, int verbose,
                          const unitvalue *want);
 
 // The definition chain of havetext and the reduced form of have.
-void showdefinition(const displaysettings &disp, const numberformat &num, outputsink &out,
-                    const char *havetext, const unitvalue *have);
+void showdefinition(const evalcontext &ctx, const displaysettings &disp, const numberformat &num,
+                    outputsink &out, const char *havetext, const unitvalue *have);

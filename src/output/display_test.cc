@@ -52,8 +52,9 @@ TEST_F(displays, conversioninthreelayouts) {
     memorysink out;
     unitvalue have = value("inch");
     unitvalue want = value("cm");
-    EXPECT_EQ(0, printconversion(testsession().settings.display, testsession().settings.number,
-                                 out.sink, "inch", &have, "cm", &want));
+    EXPECT_EQ(0,
+              printconversion(testdatabase(), testsession().settings.display,
+                              testsession().settings.number, out.sink, "inch", &have, "cm", &want));
     EXPECT_EQ(c.text, out.screen.str());
     EXPECT_EQ(c.text, out.log.str());  // the log gets every byte
   }
@@ -63,14 +64,16 @@ TEST_F(displays, reciprocalandnonconformable) {
   memorysink out;
   unitvalue have = value("hertz");
   unitvalue want = value("s");
-  EXPECT_EQ(0, printconversion(testsession().settings.display, testsession().settings.number,
-                               out.sink, "hertz", &have, "s", &want));
+  EXPECT_EQ(0,
+            printconversion(testdatabase(), testsession().settings.display,
+                            testsession().settings.number, out.sink, "hertz", &have, "s", &want));
   EXPECT_EQ("\treciprocal conversion\n\t* 1\n\t/ 1\n", out.screen.str());
 
   memorysink error;
   unitvalue inch = value("inch");
-  EXPECT_EQ(-1, printconversion(testsession().settings.display, testsession().settings.number,
-                                error.sink, "inch", &inch, "s", &want));
+  EXPECT_EQ(-1,
+            printconversion(testdatabase(), testsession().settings.display,
+                            testsession().settings.number, error.sink, "inch", &inch, "s", &want));
   EXPECT_EQ("conformability error\n\t0.0254 m\n\t1 s\n", error.screen.str());
 
   memorysink verbose;
@@ -81,8 +84,8 @@ TEST_F(displays, reciprocalandnonconformable) {
 TEST_F(displays, definitionchain) {
   memorysink out;
   unitvalue have = value("ft");
-  showdefinition(testsession().settings.display, testsession().settings.number, out.sink, "ft",
-                 &have);
+  showdefinition(testcontext(), testsession().settings.display, testsession().settings.number,
+                 out.sink, "ft", &have);
   EXPECT_EQ("        Definition: 12 inch = 0.3048 m\n", out.screen.str());
 }
 

@@ -27,12 +27,13 @@ void printcaret(int col) {
 
 // The message of error err, with the unknown name for ERR_UNKNOWNNAME.
 static void printerror(const session &sess, outputsink &screen, int err, const char *message) {
+  const char *unknown = sess.context->unknownname;
   screen.puts(message);
-  if (err == ERR_UNKNOWNNAME && currentcontext().unknownname)
-    screen.printf(" '%s'", currentcontext().unknownname);
+  if (err == ERR_UNKNOWNNAME && unknown)
+    screen.printf(" '%s'", unknown);
   screen.putchar('\n');
-  if (err == ERR_UNKNOWNNAME && currentcontext().unknownname)
-    printcurrencyhint(sess, screen, currentcontext().unknownname);
+  if (err == ERR_UNKNOWNNAME && unknown)
+    printcurrencyhint(sess, screen, unknown);
 }
 
 void printcurrencyhint(const session &sess, outputsink &screen, const char *name) {
@@ -52,23 +53,23 @@ int evaluateinput(const session &sess, unitvalue *u, const char *text, int col) 
 
 int evaluateinput(const session &sess, outputsink &screen, unitvalue *u, const char *text,
                   int col) {
-  const lexersettings &lex = sess.settings.lexer;
+  evalcontext &ctx = sessioncontext(sess);
   if (sess.settings.display.unitlists && strchr(text, ';')) {
     screen.puts("Unit list not allowed\n");
     return 1;
   }
   const char *message;
   int position;
-  int err = parseexpression(u, text, &message, &position, &lex);
+  int err = parseexpression(ctx, u, text, &message, &position);
   if (err) {
     if (col < 0)
       screen.printf("Error in '%s': ", text);
-    else if (!(err == ERR_UNKNOWNNAME && currentcontext().unknownname))
+    else if (!(err == ERR_UNKNOWNNAME && ctx.unknownname))
       printcaret(screen, position < 1 ? col : col + strnwidth(text, position) - 1);
     printerror(sess, screen, err, message);
     return 1;
   }
-  if ((err = normalizeunit(u, lex)) != 0) {
+  if ((err = normalizeunit(ctx, u)) != 0) {
     printerror(sess, screen, err, errormessages[err]);
     return 1;
   }

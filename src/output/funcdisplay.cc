@@ -16,25 +16,25 @@
 
 // The reduced form of a units text, or whatever the parser left of it.
 static void printunitstext(const session &sess, outputsink &out, const char *text) {
-  const lexersettings &lex = sess.settings.lexer;
+  evalcontext &ctx = sessioncontext(sess);
   unitvalue u;
-  if (!parseexpression(&u, text, nullptr, nullptr, &lex))
-    normalizeunit(&u, lex);
+  if (!parseexpression(ctx, &u, text, nullptr, nullptr))
+    normalizeunit(ctx, &u);
   printunitvalue(sess.settings.number, out, &u);
   releaseunit(&u);
 }
 
 int convertbyfunction(const session &sess, outputsink &out, const char *havetext, unitvalue *have,
                       funcentry *fn) {
-  const lexersettings &lex = sess.settings.lexer;
+  evalcontext &ctx = sessioncontext(sess);
   const displaysettings &disp = sess.settings.display;
   const numberformat &num = sess.settings.number;
   unitvalue given;
   resetunit(&given);
   copyunitvalue(&given, have);
-  int err = evaluatefunction(1, &have, fn, 1, 0, lex);
+  int err = evaluatefunction(ctx, 1, &have, fn, 1, 0);
   if (!err)
-    err = normalizeunit(have, lex);
+    err = normalizeunit(ctx, have);
   if (!err) {
     if (disp.verbose == 2)
       out.printf("\t%s = %s(", havetext, fn->name);
@@ -111,8 +111,8 @@ void printfunctype(const session &sess, outputsink &out, const functype *type) {
     bool shown = false;
     if (units) {
       unitvalue u;
-      dimensioned = parseexpression(&u, units, nullptr, nullptr, &sess.settings.lexer) ||
-                    unittonumber(&u, sess.settings.lexer);
+      dimensioned = parseexpression(sessioncontext(sess), &u, units, nullptr, nullptr) ||
+                    unittonumber(sessioncontext(sess), &u);
       shown = dimensioned || u.factor != 1;
       releaseunit(&u);
     }

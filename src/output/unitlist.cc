@@ -24,12 +24,12 @@ static bool isblank(const char *text) {
 }
 
 // Parses and reduces text without a word; every name left must be primitive.
-static bool silentvalue(const lexersettings &lex, unitvalue *u, const char *text) {
+static bool silentvalue(evalcontext &ctx, unitvalue *u, const char *text) {
   unitvalue one;
   resetunit(&one);
-  return !parseexpression(u, text, nullptr, nullptr, &lex) && !normalizeunit(u, lex) &&
-         !productsdiffer(u->numerator, one.numerator, isprimitivename) &&
-         !productsdiffer(u->denominator, one.denominator, isprimitivename);
+  return !parseexpression(ctx, u, text, nullptr, nullptr) && !normalizeunit(ctx, u) &&
+         !productsdiffer(ctx.db, u->numerator, one.numerator, isprimitivename) &&
+         !productsdiffer(ctx.db, u->denominator, one.denominator, isprimitivename);
 }
 
 int validateunitlist(const session &sess, char *list, int col) {
@@ -66,7 +66,7 @@ int validateunitlist(const session &sess, outputsink &screen, char *list, int co
     resetunit(&value);
     bool ok;
     if (silent) {
-      ok = silentvalue(sess.settings.lexer, &value, element);
+      ok = silentvalue(sessioncontext(sess), &value, element);
     } else {
       ok = !evaluateinput(sess, screen, &value, element, col);
       if (!ok)
@@ -90,7 +90,7 @@ int validateunitlist(const session &sess, outputsink &screen, char *list, int co
       first = value;
       isfirst = false;
     } else {
-      bool same = conformable(&first, &value);
+      bool same = conformable(sess.context->db, &first, &value);
       if (!same) {
         if (!silent) {
           *strchr(list, ';') = 0;  // the first element's text, for the display
@@ -131,7 +131,7 @@ int replacealias(const session &sess, outputsink &screen, std::string &text) {
   text = start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
   if (text.empty())
     return 0;
-  const unitlistentry *entry = findunitlist(text);
+  const unitlistentry *entry = findunitlist(sess.context->db, text);
   if (!entry)
     return 0;
   std::string check = entry->definition;
@@ -149,13 +149,13 @@ static const int DOUBLEBITS = 53;
 static const int SHOWNDIGITS = 15;
 
 // The parse or reduction error of an element, on the screen only.
-static void elementerror(outputsink screen, int err, const char *text, const char *message,
-                         bool parsing) {
+static void elementerror(const evalcontext &ctx, outputsink screen, int err, const char *text,
+                         const char *message, bool parsing) {
   if (parsing)
     screen.printf("Error in '%s': ", text);
   screen.puts(message);
-  if (err == ERR_UNKNOWNNAME && currentcontext().unknownname)
-    screen.printf(" '%s'", currentcontext().unknownname);
+  if (err == ERR_UNKNOWNNAME && ctx.unknownname)
+    screen.printf(" '%s'", ctx.unknownname);
   screen.putchar('\n');
 }
 
@@ -217,10 +217,10 @@ unitlistvalue computeunitlist(const session &sess, const unitvalue *have, char *
 
     unitvalue value;
     int position;
-    int err = parseexpression(&value, text, &v.message, &position, &sess.settings.lexer);
+    int err = parseexpression(sessioncontext(sess), &value, text, &v.message, &position);
     if (err) {
       v.fault = LISTPARSE;
-    } else if ((err = normalizeunit(&value, sess.settings.lexer)) != 0) {
+    } else if ((err = normalizeunit(sessioncontext(sess), &value)) != 0) {
       v.fault = LISTREDUCE;
       v.message = errormessages[err];
     }
@@ -231,7 +231,7 @@ unitlistvalue computeunitlist(const session &sess, const unitvalue *have, char *
       break;
     }
     if (isfirst) {
-      if (!conformable(&value, have)) {
+      if (!conformable(sess.context->db, &value, have)) {
         releaseunit(&value);
         v.fault = LISTNONCONFORMABLE;
         v.faulttext = text;
@@ -244,9 +244,9 @@ unitlistvalue computeunitlist(const session &sess, const unitvalue *have, char *
           trimspaces(&v.rounding[0]);
           v.rounding.resize(strlen(v.rounding.c_str()));
           unitvalue rounding;
-          if (parseexpression(&rounding, v.rounding.c_str(), nullptr, nullptr,
-                              &sess.settings.lexer) ||
-              normalizeunit(&rounding, sess.settings.lexer)) {
+          if (parseexpression(sessioncontext(sess), &rounding, v.rounding.c_str(), nullptr,
+                              nullptr) ||
+              normalizeunit(sessioncontext(sess), &rounding)) {
             releaseunit(&rounding);
             releaseunit(&value);
             v.fault = LISTROUNDING;
@@ -378,12 +378,12 @@ int printunitlist(const session &sess, outputsink &out, char *havetext, const un
   switch (v.fault) {
     case LISTPARSE:
     case LISTREDUCE:
-      elementerror(screen, v.err, v.faulttext, v.message, v.fault == LISTPARSE);
+      elementerror(*sess.context, screen, v.err, v.faulttext, v.message, v.fault == LISTPARSE);
       return 1;
     case LISTNONCONFORMABLE: {
       unitvalue value;
-      if (!parseexpression(&value, v.faulttext, nullptr, nullptr, &sess.settings.lexer) &&
-          !normalizeunit(&value, sess.settings.lexer))
+      if (!parseexpression(sessioncontext(sess), &value, v.faulttext, nullptr, nullptr) &&
+          !normalizeunit(sessioncontext(sess), &value))
         printnonconformable(sess.settings.number, out, sess.settings.display.verbose, havetext,
                             have, v.faulttext, &value);
       releaseunit(&value);

@@ -26,8 +26,8 @@ const double INVERSETOLERANCE = 1e-12;
 
 // Parses and reduces text into u; false on any error.
 bool reduces(const session &sess, unitvalue *u, const char *text) {
-  return !parseexpression(u, text, nullptr, nullptr, &sess.settings.lexer) &&
-         !normalizeunit(u, sess.settings.lexer);
+  return !parseexpression(sessioncontext(sess), u, text, nullptr, nullptr) &&
+         !normalizeunit(sessioncontext(sess), u);
 }
 
 std::string paramlist(const functype &type) {
@@ -79,7 +79,7 @@ bool dimensiontest(const session &sess, outputsink &out, funcentry *fn, unitvalu
   const functype &type = fn->forward;
   int n = type.nparams;
   unitvalue test;
-  if (parseexpression(&test, TESTUNIT, nullptr, nullptr, &sess.settings.lexer)) {
+  if (parseexpression(sessioncontext(sess), &test, TESTUNIT, nullptr, nullptr)) {
     releaseunit(&test);
     out.printf("Unable to create test unit 'kg K'.  Something is wrong!\n");
     return false;
@@ -96,7 +96,7 @@ bool dimensiontest(const session &sess, outputsink &out, funcentry *fn, unitvalu
     unitvalue power;
     resetunit(&power);
     copyunitvalue(&power, args[0]);
-    codes[w] = evaluatefunction(n, args, fn, 0, 1, sess.settings.lexer);
+    codes[w] = evaluatefunction(sessioncontext(sess), n, args, fn, 0, 1);
     if (codes[w]) {
       failures++;
     } else {
@@ -162,7 +162,7 @@ void checkfunction(const session &sess, outputsink &out, funcentry *fn) {
   }
   if (ok && anyunits) {
     copyunitvalue(&input, args[0]);
-    int err = evaluatefunction(n, args, fn, 0, 1, sess.settings.lexer);
+    int err = evaluatefunction(sessioncontext(sess), n, args, fn, 0, 1);
     if (err) {
       out.printf("input: ");
       printvalue(sess, out, &input);
@@ -173,20 +173,20 @@ void checkfunction(const session &sess, outputsink &out, funcentry *fn) {
   } else if (ok) {
     ok = dimensiontest(sess, out, fn, args, &input);
   }
-  if (ok && normalizeunit(args[0], sess.settings.lexer)) {
+  if (ok && normalizeunit(sessioncontext(sess), args[0])) {
     out.printf("Definition %s(%s) as '%s' is irreducible\n", fn->name, paramlist(type).c_str(),
            type.definition);
     ok = false;
   }
   if (ok && fn->inverse.definition) {
-    int err = evaluatefunction(1, args, fn, 1, 1, sess.settings.lexer);
+    int err = evaluatefunction(sessioncontext(sess), 1, args, fn, 1, 1);
     if (err) {
       out.printf("Error in inverse ~%s(%s) as '%s':\n", fn->name, fn->inverse.params[0],
              fn->inverse.definition);
       out.printf("      %s\n", errormessages[err]);
     } else {
       divideunits(args[0], &input);
-      if (unittonumber(args[0], sess.settings.lexer) ||
+      if (unittonumber(sessioncontext(sess), args[0]) ||
           fabs(args[0]->factor - 1) > INVERSETOLERANCE)
         out.printf("Inverse is not the inverse for function '%s'\n", fn->name);
     }
@@ -206,7 +206,7 @@ void checkfunc(const session &sess, outputsink &out, funcentry *fn, int verbose)
   }
   if (verbose)
     out.printf("doing function '%s'\n", fn->name);
-  const prefixentry *prefix = findprefix(fn->name);
+  const prefixentry *prefix = findprefix(sess.context->db, fn->name);
   if (prefix && static_cast<size_t>(prefix->length) == strlen(fn->name))
     out.printf("Warning: '%s' defined as prefix and function\n", fn->name);
   if (fn->istable())
@@ -220,22 +220,22 @@ void checkunit(const session &sess, outputsink &out, const unitentry *unit, int 
     out.printf("doing '%s'\n", unit->name);
   if (strchr(unit->definition, '!'))
     return;
-  if (findfunction(unit->name)) {
+  if (findfunction(sess.context->db, unit->name)) {
     out.printf("Unit '%s' hidden by function '%s'\n", unit->name, unit->name);
     return;
   }
   unitvalue value;
   const char *message;
-  if (parseexpression(&value, unit->definition, &message, nullptr, &sess.settings.lexer)) {
+  if (parseexpression(sessioncontext(sess), &value, unit->definition, &message, nullptr)) {
     out.printf("'%s' defined as '%s': %s\n", unit->name, unit->definition, message);
     return;
   }
-  int err = normalizeunit(&value, sess.settings.lexer);
+  int err = normalizeunit(sessioncontext(sess), &value);
   if (err) {
     out.printf("'%s' defined as '%s' irreducible: %s", unit->name, unit->definition,
            errormessages[err]);
-    if (err == ERR_UNKNOWNNAME && currentcontext().unknownname)
-      out.printf(" '%s'", currentcontext().unknownname);
+    if (err == ERR_UNKNOWNNAME && sess.context->unknownname)
+      out.printf(" '%s'", sess.context->unknownname);
     out.putchar('\n');
     releaseunit(&value);
     return;
@@ -244,10 +244,13 @@ void checkunit(const session &sess, outputsink &out, const unitentry *unit, int 
   lexersettings otherreading = sess.settings.lexer;
   otherreading.minus = !otherreading.minus;
   unitvalue flipped;
-  bool differ = parseexpression(&flipped, unit->name, nullptr, nullptr, &otherreading) ||
-                normalizeunit(&flipped, otherreading) ||
-                productsdiffer(value.numerator, flipped.numerator, skipnone) ||
-                productsdiffer(value.denominator, flipped.denominator, skipnone);
+  evalcontext &ctx = *sess.context;
+  ctx.lex = otherreading;
+  bool differ = parseexpression(ctx, &flipped, unit->name, nullptr, nullptr) ||
+                normalizeunit(ctx, &flipped) ||
+                productsdiffer(ctx.db, value.numerator, flipped.numerator, skipnone) ||
+                productsdiffer(ctx.db, value.denominator, flipped.denominator, skipnone);
+  ctx.lex = sess.settings.lexer;
   if (differ)
     out.printf("'%s': replace '-' with '+-' for subtraction or '*' to multiply\n", unit->name);
   releaseunit(&flipped);
@@ -261,9 +264,10 @@ void checkprefix(const session &sess, outputsink &out, const prefixentry *prefix
   unitvalue value;
   unitvalue one;
   resetunit(&one);
-  bool good = reduces(sess, &value, text.c_str()) &&
-              !productsdiffer(value.numerator, one.numerator, isprimitivename) &&
-              !productsdiffer(value.denominator, one.denominator, isprimitivename);
+  bool good =
+      reduces(sess, &value, text.c_str()) &&
+      !productsdiffer(sess.context->db, value.numerator, one.numerator, isprimitivename) &&
+      !productsdiffer(sess.context->db, value.denominator, one.denominator, isprimitivename);
   releaseunit(&value);
   if (!good) {
     out.printf("'%s-' defined as '%s' irreducible\n", prefix->name, prefix->definition);
@@ -286,26 +290,26 @@ void checkprefix(const session &sess, outputsink &out, const prefixentry *prefix
 }  // namespace
 
 void checkunits(const session &sess, outputsink &out, int verbose) {
-  loadpendingfunctions(currentdatabase());
-  for (funcentry *chain : currentdatabase().ftab)
+  loadpendingfunctions(sess.context->db);
+  for (funcentry *chain : sess.context->db.ftab)
     for (funcentry *fn = chain; fn; fn = fn->next)
       checkfunc(sess, out, fn, verbose);
-  for (unitlistentry *list = currentdatabase().firstunitlist; list; list = list->next) {
+  for (unitlistentry *list = sess.context->db.firstunitlist; list; list = list->next) {
     if (verbose)
       out.printf("doing unit list '%s'\n", list->name);
     char *copy = dupstr(list->definition, "(checkunits)");
     if (validateunitlist(sess, copy, SILENTCHECK))
       out.printf("Unit list '%s' contains errors\n", list->name);
     free(copy);
-    if (findunit(list->name))
+    if (findunit(*sess.context, list->name))
       out.printf("Unit list '%s' hides a unit definition.\n", list->name);
-    if (findfunction(list->name))
+    if (findfunction(sess.context->db, list->name))
       out.printf("Unit list '%s' hides a function definition.\n", list->name);
   }
-  for (unitentry *chain : currentdatabase().utab)
+  for (unitentry *chain : sess.context->db.utab)
     for (unitentry *unit = chain; unit; unit = unit->next)
       checkunit(sess, out, unit, verbose);
-  for (prefixentry *chain : currentdatabase().ptab)
+  for (prefixentry *chain : sess.context->db.ptab)
     for (prefixentry *prefix = chain; prefix; prefix = prefix->next)
       checkprefix(sess, out, prefix, verbose);
 }

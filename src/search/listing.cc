@@ -39,8 +39,9 @@ const int LISTINGSTEP = 100;
 
 bool conformablewith(const session &sess, const unitvalue *match, const char *text) {
   unitvalue scratch;
-  bool ok = !parseexpression(&scratch, text, nullptr, nullptr, &sess.settings.lexer) &&
-            !normalizeunit(&scratch, sess.settings.lexer) && conformable(&scratch, match);
+  bool ok = !parseexpression(sessioncontext(sess), &scratch, text, nullptr, nullptr) &&
+            !normalizeunit(sessioncontext(sess), &scratch) &&
+            conformable(sess.context->db, &scratch, match);
   releaseunit(&scratch);
   return ok;
 }
@@ -99,13 +100,13 @@ void listunits(const session &sess, FILE *dest, const unitvalue *match, const ch
 
   listing list{static_cast<matchentry *>(mustalloc(LISTINGSTEP * sizeof(matchentry), "(tryallunits)")),
                0, LISTINGSTEP, 0};
-  for (unitentry *chain : currentdatabase().utab)
+  for (unitentry *chain : sess.context->db.utab)
     for (unitentry *unit = chain; unit; unit = unit->next)
       addtolist(sess, match, searchtext, unit->name, unit->name, unit->definition, &list, mode);
-  for (unitentry *unit : currentcontext().variables.entries)
+  for (unitentry *unit : sess.context->variables.entries)
     addtolist(sess, match, searchtext, unit->name, unit->name, unit->definition, &list, mode);
-  loadpendingfunctions(currentdatabase());
-  for (funcentry *chain : currentdatabase().ftab)
+  loadpendingfunctions(sess.context->db);
+  for (funcentry *chain : sess.context->db.ftab)
     for (funcentry *fn = chain; fn; fn = fn->next) {
       if (fn->istable())
         addtolist(sess, match, searchtext, fn->name, fn->tableunits, "<piecewise linear>", &list,
@@ -115,7 +116,7 @@ void listunits(const session &sess, FILE *dest, const unitvalue *match, const ch
                   fn->inverse.units.empty() ? nullptr : fn->inverse.units[0], "<nonlinear>", &list,
                   mode);
     }
-  for (unitlistentry *entry = currentdatabase().firstunitlist; entry; entry = entry->next) {
+  for (unitlistentry *entry = sess.context->db.firstunitlist; entry; entry = entry->next) {
     char *first = dupnstr(entry->definition, strcspn(entry->definition, ";"), "(tryallunits)");
     addtolist(sess, match, searchtext, entry->name, first, entry->definition, &list, mode);
     free(first);

@@ -76,7 +76,7 @@ int definevariable(const session &sess, outputsink &out, char *line, int col) {
     trimspaces(line);
   } else {
     trimspaces(line);
-    if (const unitentry *entry = findvariable(currentcontext().variables, line))
+    if (const unitentry *entry = findvariable(sess.context->variables, line))
       previous = entry->definition;
     definition = value;
   }
@@ -86,8 +86,7 @@ int definevariable(const session &sess, outputsink &out, char *line, int col) {
   // _2 to _9 always mean powers of the previous result, so they cannot name
   // a variable.
   bool power = line[0] == '_' && line[1] >= '2' && line[1] <= '9' && !line[2];
-  if (line[0] != '_' || power ||
-      newvariable(currentcontext(), line, definition.c_str())) {
+  if (line[0] != '_' || power || newvariable((*sess.context), line, definition.c_str())) {
     out.error("Invalid variable name: %s\n", line);
   } else if (fixed) {
     out.logvariable(whole.c_str());
@@ -97,7 +96,7 @@ int definevariable(const session &sess, outputsink &out, char *line, int col) {
     if (!evaluateinput(sess, &check, line, -1)) {
       out.logvariable(whole.c_str());
     } else if (previous) {
-      newvariable(currentcontext(), line, previous);
+      newvariable((*sess.context), line, previous);
     }
     releaseunit(&check);
   }

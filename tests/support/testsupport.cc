@@ -15,7 +15,6 @@
 #include "database/reader.h"
 #include "core/settings.h"
 #include "output/numformat.h"
-#include "algebra/database.h"
 
 session &testsession() {
   static session made;
@@ -41,20 +40,17 @@ struct testtables {
   evalcontext ctx{db, lexersettings{}};
 };
 
-class freshtables : public testing::EmptyTestEventListener {
-  std::unique_ptr<testtables> tables;
+std::unique_ptr<testtables> tables;
 
+class freshtables : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo &) override {
     resettestsettings();
-    readerrun = readerrunrecord{};
     progname = "quorvex";
     tables.reset(new testtables);
-    usedatabase(&tables->db);
-    usecontext(&tables->ctx);
+    testsession().context = &tables->ctx;
   }
   void OnTestEnd(const testing::TestInfo &) override {
-    usecontext(nullptr);
-    usedatabase(nullptr);
+    testsession().context = nullptr;
     tables.reset();
   }
 };
@@ -66,10 +62,18 @@ const bool listening = [] {
 
 }  // namespace
 
+database &testdatabase() {
+  return tables->db;
+}
+
+evalcontext &testcontext() {
+  return tables->ctx;
+}
+
 void loadtestunits(const char *name) {
   memorystream messages;
-  int result = readunits(currentdatabase(), testdatapath(name).c_str(), messages.stream, nullptr, nullptr,
-                         nullptr);
+  int result = readunits(testdatabase(), testdatapath(name).c_str(), messages.stream, nullptr,
+                         nullptr, nullptr);
   EXPECT_EQ(ERR_NONE, result) << messages.str();
 }
 

@@ -1,7 +1,7 @@
 // testsupport.h: helpers shared by the unit tests: settings and tables in a
 // known state, captured output, and scratch files.  Every test starts with
-// the default settings and a database and context of its own, empty and
-// current until the test ends.
+// the default settings and a database and context of its own, empty until
+// the test reads into them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,8 +12,12 @@
 
 #include "output/session.h"
 
-// The session the unit tests convert in.
+// The session the unit tests convert in; its context is the test's.
 session &testsession();
+
+// The database and the evaluation context of the test running.
+database &testdatabase();
+evalcontext &testcontext();
 
 // Default settings of the test session with the default numeric format, as
 // after start-up.

@@ -4,6 +4,12 @@
 
 #include "algebra/unitvalue.h"
 
+struct evalcontext;
+
+// The context every parse of the check runs in: its lexer settings say how
+// '-' and '*' read.
+evalcontext &checkcontext();
+
 // parseexpression with the bison parser built with default reductions in
 // every state (bison's default), and with the one built with
 // lr.default-reduction=accepting, which reads a lookahead before every

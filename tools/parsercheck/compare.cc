@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "algebra/context.h"
 #include "algebra/database.h"
 #include "algebra/lookup.h"
 #include "algebra/reduce.h"
@@ -39,6 +40,14 @@
 
 // ---------------------------------------------------------------------------
 // Bookkeeping shared with the bison parsers.
+
+static database tables;
+static evalcontext context{tables, lexersettings{}};
+static settingsrecord settings;
+
+evalcontext &checkcontext() {
+  return context;
+}
 
 static int tokensread;
 static int actionfailures;
@@ -56,10 +65,10 @@ void noteactionfailure(bool withlookahead) {
 
 int livevaluecount() {
   std::vector<unitvalue *> taken;
-  while (unitvalue *u = getnewunit(currentcontext()))
+  while (unitvalue *u = getnewunit(context))
     taken.push_back(u);
   for (unitvalue *u : taken)
-    releasenewunit(currentcontext(), u);
+    releasenewunit(context, u);
   return MAXLIVEVALUES - static_cast<int>(taken.size());
 }
 
@@ -112,7 +121,7 @@ static int crowd;
 static outcome runparse(parsefunction fn, const std::string &text) {
   std::vector<unitvalue *> held;
   for (int i = 0; i < crowd; i++)
-    if (unitvalue *v = getnewunit(currentcontext()))
+    if (unitvalue *v = getnewunit(context))
       held.push_back(v);
   outcome r;
   unitvalue u;
@@ -131,7 +140,7 @@ static outcome runparse(parsefunction fn, const std::string &text) {
   } else {
     std::string ignored;
     int err = 0;
-    captured([&] { err = normalizeunit(&u); }, &ignored, &r.err);
+    captured([&] { err = normalizeunit(context, &u); }, &ignored, &r.err);
     if (err) {
       r.value = "reduction error " + std::to_string(err);
     } else {
@@ -140,7 +149,7 @@ static outcome runparse(parsefunction fn, const std::string &text) {
   }
   releaseunit(&u);
   for (unitvalue *v : held)
-    releasenewunit(currentcontext(), v);
+    releasenewunit(context, v);
   return r;
 }
 
@@ -462,9 +471,9 @@ struct setting {
 };
 
 static void apply(const setting &s) {
-  settings.lexer.minus = s.minus;
-  settings.lexer.oldstar = s.oldstar;
-  currentcontext().lastset = s.lastset;
+  context.lex.minus = s.minus;
+  context.lex.oldstar = s.oldstar;
+  context.lastset = s.lastset;
 }
 
 // The parser Quorvex's is compared with.
@@ -472,7 +481,7 @@ static parsefunction reference = bisonparseexpression;
 
 // Quorvex's parser under the current settings, as the bison parsers read them.
 static int quorvexparse(unitvalue *out, const char *text, const char **errmsg, int *errpos) {
-  return parseexpression(out, text, errmsg, errpos);
+  return parseexpression(context, out, text, errmsg, errpos);
 }
 
 static bool differ(const std::string &text, const setting &s, outcome *mine, outcome *theirs) {
@@ -625,15 +634,16 @@ int main(int argc, char **argv) {
   }
   rng.seed(seed);
 
-  setdefaults();
-  setnumformat();
-  if (readunits(currentdatabase(), unitsfile, stderr, nullptr, nullptr, nullptr) != 0) {
+  setdefaults(settings);
+  setnumformat(settings.number);
+  if (readunits(tables, unitsfile, stderr, nullptr, nullptr, nullptr) != 0) {
     fprintf(stderr, "compare: cannot read %s\n", unitsfile);
     return 2;
   }
   // The previous result that '_' stands for when lastresultset is 1.
-  resetunit(&currentcontext().last);
-  if (parseexpression(&currentcontext().last, "3 pgm/pgs", nullptr, nullptr) || normalizeunit(&currentcontext().last)) {
+  resetunit(&context.last);
+  if (parseexpression(context, &context.last, "3 pgm/pgs", nullptr, nullptr) ||
+      normalizeunit(context, &context.last)) {
     fprintf(stderr, "compare: cannot build the previous result\n");
     return 2;
   }
