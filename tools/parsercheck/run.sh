@@ -36,7 +36,7 @@ g++ $flags -DCHECKVARIANT_PD -c -o "$out/variant.o" "$out/variant.cc"
 g++ $flags -Wall -Wextra -c -o "$out/compare.o" "$here/compare.cc"
 # The layers' libraries, each before the ones it calls.
 libs=
-for layer in driver search output database engine env state common; do
+for layer in driver assist search output database engine env state common; do
   libs="$libs $build/src/libquorvex$layer.a"
 done
 g++ -o "$out/compare" "$out/compare.o" "$out/parser.o" "$out/variant.o" $libs -lm
