@@ -213,10 +213,12 @@ fi
 
 # evict FILE...: drops the files from the page cache where the system
 # allows it, so that every set of runs starts from the same state of the
-# program's pages, whether it was just linked or not.
+# program's pages, whether it was just linked or not.  A file just written
+# has dirty pages, which the kernel keeps: each is written back first.
 evict() {
   local f
   for f in "$@"; do
+    sync "$f" 2>/dev/null || sync
     dd if="$f" iflag=nocache count=0 status=none 2>/dev/null || true
   done
 }

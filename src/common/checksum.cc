@@ -16,10 +16,11 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define QUORVEX_WIDECHECK 1
-#if __has_include(<sys/platform/x86.h>)
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 // The C library has already asked the processor at start-up; libgcc's
 // __builtin_cpu_supports would ask again (cpuid, slow in a virtual
-// machine) in a constructor of its own at every start.
+// machine) in a constructor of its own at every start.  (The header is C:
+// clang's C++ does not take its _Bool.)
 #include <sys/platform/x86.h>
 #define QUORVEX_LIBCCPU 1
 #endif
