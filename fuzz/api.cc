@@ -68,13 +68,24 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string want = parts.size() > 1 ? parts[1] : "";
   quorvex_session *s = quorvex_session_new(database);
   require(s != nullptr, "a session");
+  // Lines after the first two: "name=value" settings, or runtime variables
+  // when the name begins with '_' (":=" for a fixed value).
   for (size_t i = 2; i < parts.size() && i < 8; i++) {
     size_t equals = parts[i].find('=');
     if (equals == std::string::npos)
       continue;
     char *why = nullptr;
-    quorvex_status set = quorvex_session_set(s, parts[i].substr(0, equals).c_str(),
-                                             parts[i].substr(equals + 1).c_str(), &why);
+    std::string name = parts[i].substr(0, equals);
+    std::string value = parts[i].substr(equals + 1);
+    quorvex_status set;
+    if (!name.empty() && name[0] == '_') {
+      bool fixed = name.back() == ':';
+      if (fixed)
+        name.pop_back();
+      set = quorvex_session_define(s, name.c_str(), value.c_str(), fixed, &why);
+    } else {
+      set = quorvex_session_set(s, name.c_str(), value.c_str(), &why);
+    }
     require((set == QUORVEX_OK) == (why == nullptr), "a reason exactly for a refusal");
     quorvex_string_free(why);
   }

@@ -156,6 +156,17 @@ QUORVEX_EXPORT quorvex_status quorvex_session_set(quorvex_session *session, cons
 /* The value of one setting as text (a new string, or null). */
 QUORVEX_EXPORT char *quorvex_session_get(const quorvex_session *session, const char *name);
 
+/* Defines a runtime variable of the session, as the program's prompt does
+ * for "_name = expression" (fixed 0: the expression is kept and evaluated
+ * where the name is used) or "_name := expression" (fixed 1: its value
+ * now).  The name begins with '_'; _2 to _9 are refused.  A later
+ * definition of the name replaces it.  QUORVEX_OK, or an error status with
+ * *message (when not null) receiving the program's message, freed with
+ * quorvex_string_free. */
+QUORVEX_EXPORT quorvex_status quorvex_session_define(quorvex_session *session, const char *name,
+                                                     const char *expression, int fixed,
+                                                     char **message);
+
 /* ---- Conversions ---------------------------------------------------- */
 
 /* Converts have to want, as the program does at its two prompts: want may

@@ -78,6 +78,7 @@ def _signatures():
         "quorvex_session_free": (None, [vp]),
         "quorvex_session_set": (st, [vp, cp, cp, P(vp)]),
         "quorvex_session_get": (vp, [vp, cp]),
+        "quorvex_session_define": (st, [vp, cp, cp, ctypes.c_int, P(vp)]),
         "quorvex_convert": (st, [vp, cp, cp, P(P(_Result))]),
         "quorvex_result_free": (None, [P(_Result)]),
         "quorvex_conformable": (st, [vp, cp, P(P(_List))]),
@@ -340,6 +341,18 @@ class Session:
         message = _take_string(why.value)
         if status != OK:
             raise ValueError(message)
+
+    def define(self, name, expression, fixed=False):
+        """Defines a runtime variable, as "_name = expression" at the program's
+        prompt (the text is kept), or with fixed as "_name := expression"
+        (its value now).  Raises QuorvexError with the program's message."""
+        why = ctypes.c_void_p()
+        status = _lib.quorvex_session_define(self._handle, _bytes(name, "name"),
+                                             _bytes(expression, "expression"), int(bool(fixed)),
+                                             ctypes.byref(why))
+        message = _take_string(why.value)
+        if status != OK:
+            raise QuorvexError(message.strip(), status)
 
     def get(self, name):
         """The value of a setting as text, or None for an unknown name."""

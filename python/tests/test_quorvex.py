@@ -76,6 +76,19 @@ class Sessions(unittest.TestCase):
         with self.assertRaises(ValueError):
             precise.set("nosuch", True)
 
+    def test_variables_belong_to_a_session(self):
+        db = quorvex.Database()
+        mine, other = db.session(), db.session()
+        mine.define("_span", "3 ft")
+        mine.define("_twice", "2 _span", fixed=True)
+        self.assertAlmostEqual(91.44, mine.convert("_span", "cm").factor)
+        self.assertAlmostEqual(182.88, mine.convert("_twice", "cm").factor)
+        with self.assertRaises(quorvex.UnknownUnit):
+            other.convert("_span", "cm")
+        with self.assertRaises(quorvex.QuorvexError) as refused:
+            mine.define("span", "3 ft")
+        self.assertEqual("Invalid variable name: span", refused.exception.message)
+
     def test_listings_and_check(self):
         db = quorvex.Database()
         names = db.search("gallon")

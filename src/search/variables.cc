@@ -60,9 +60,13 @@ int definevariable(const session &sess, outputsink &out, char *line, int col) {
   std::string whole = line;
   *equals = 0;
   char *value = equals + 1;
+  // Error displays go to out's screen, never the log (for the program:
+  // standard output; the library captures them).
+  outputsink screen = out.screenonly();
   unitvalue computed;
   resetunit(&computed);
-  if (evaluateinput(sess, &computed, value, col + static_cast<int>(value - line))) {
+  int valuecol = col < 0 ? -1 : col + static_cast<int>(value - line);  // negative: no caret
+  if (evaluateinput(sess, screen, &computed, value, valuecol)) {
     releaseunit(&computed);
     return 1;
   }
@@ -93,7 +97,7 @@ int definevariable(const session &sess, outputsink &out, char *line, int col) {
   } else {
     unitvalue check;
     resetunit(&check);
-    if (!evaluateinput(sess, &check, line, -1)) {
+    if (!evaluateinput(sess, screen, &check, line, -1)) {
       out.logvariable(whole.c_str());
     } else if (previous) {
       newvariable((*sess.context), line, previous);

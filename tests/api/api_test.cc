@@ -118,6 +118,44 @@ TEST(sessions, keeptheirownsettingsandpreviousresult) {
   quorvex_string_free(digits);
 }
 
+TEST(sessions, keeptheirownvariables) {
+  sessionptr a = newsession();
+  sessionptr b = newsession();
+  ASSERT_EQ(QUORVEX_OK, quorvex_session_define(a.get(), "_len", "2 ft", 0, nullptr));
+  ASSERT_EQ(QUORVEX_OK, quorvex_session_define(a.get(), "_area", "_len^2", 0, nullptr));
+  ASSERT_EQ(QUORVEX_OK, quorvex_session_define(a.get(), "_fixed", "_len", 1, nullptr));
+  EXPECT_DOUBLE_EQ(0.6096, convert(a.get(), "_len", "m")->factor);
+  EXPECT_NEAR(0.37161216, convert(a.get(), "_area", "m^2")->factor, 1e-12);
+  // A kept text follows a redefinition; a value taken with := does not.
+  ASSERT_EQ(QUORVEX_OK, quorvex_session_define(a.get(), "_len", "1 m", 0, nullptr));
+  EXPECT_DOUBLE_EQ(1, convert(a.get(), "_area", "m^2")->factor);
+  EXPECT_DOUBLE_EQ(0.6096, convert(a.get(), "_fixed", "m")->factor);
+  EXPECT_EQ(QUORVEX_UNKNOWN_UNIT, convert(b.get(), "_len", "m")->status);
+
+  struct refused {
+    const char *name, *expression;
+    quorvex_status status;
+    const char *message;
+  } cases[] = {
+      {"len", "1 m", QUORVEX_EVALUATION_ERROR, "Invalid variable name: len\n"},
+      {"_3", "1 m", QUORVEX_EVALUATION_ERROR, "Invalid variable name: _3\n"},
+      {"_x", "1 zzz", QUORVEX_EVALUATION_ERROR, "Unknown unit 'zzz'\n"},
+      {"_y", "1 +", QUORVEX_EVALUATION_ERROR, "Error in '1 +': Parse error\n"},
+      {"_a=b", "1 m", QUORVEX_INVALID_ARGUMENT, "Invalid variable name: _a=b\n"},
+      {"_x<", "1 m", QUORVEX_INVALID_ARGUMENT, "Not a variable definition: _x< = 1 m\n"},
+      {"_x", "= 1 m", QUORVEX_INVALID_ARGUMENT, "Not a variable definition: _x = = 1 m\n"},
+  };
+  for (const refused &c : cases) {
+    SCOPED_TRACE(c.name);
+    char *why = nullptr;
+    EXPECT_EQ(c.status, quorvex_session_define(a.get(), c.name, c.expression, 0, &why));
+    EXPECT_STREQ(c.message, why);
+    quorvex_string_free(why);
+  }
+  EXPECT_EQ(QUORVEX_INVALID_ARGUMENT, quorvex_session_define(nullptr, "_x", "1", 0, nullptr));
+  EXPECT_EQ(QUORVEX_INVALID_ARGUMENT, quorvex_session_define(a.get(), nullptr, "1", 0, nullptr));
+}
+
 TEST(sessions, refusebadsettingsandkeeptheoldvalue) {
   sessionptr s = newsession();
   const char *bad[][2] = {{"verbose", "3"}, {"digits", "0"}, {"digits", "16"}, {"format", "%d"},
