@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include "common/hashmix.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -48,21 +50,9 @@ struct keytable {
 constexpr keytable KEYS;
 const uint64_t *const STIRKEYS = KEYS.k + STRIPES - 1 + LANES;
 
-const uint64_t P1 = 0x9E3779B185EBCA87ull;
-const uint64_t P2 = 0xC2B2AE3D27D4EB4Full;
-const uint64_t P3 = 0x165667B19E3779F9ull;
-const uint64_t P4 = 0x85EBCA77C2B2AE63ull;
+using namespace hashmix;
+
 const uint64_t STIR = 0x9E3779B1ull;
-
-inline uint64_t read64(const unsigned char *p) {
-  uint64_t v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline uint64_t rotl(uint64_t x, int r) {
-  return (x << r) | (x >> (64 - r));
-}
 
 void stripeportable(uint64_t *acc, const unsigned char *p, unsigned s) {
   for (unsigned j = 0; j < LANES; j++) {
@@ -219,12 +209,7 @@ uint64_t finish(const uint64_t *lanes, unsigned s, uint64_t total, const unsigne
     uint64_t x = rotl(acc[j] * P2, 31) * P1;
     h = rotl(h ^ x, 27) * P1 + P4;
   }
-  h ^= h >> 33;
-  h *= P2;
-  h ^= h >> 29;
-  h *= P3;
-  h ^= h >> 32;
-  return h;
+  return avalanche(h);
 }
 
 template <class feeder>

@@ -4,23 +4,11 @@
 
 #include <cstring>
 
+#include "common/hashmix.h"
+
 namespace {
 
-const uint64_t P1 = 0x9E3779B185EBCA87ull;
-const uint64_t P2 = 0xC2B2AE3D27D4EB4Full;
-const uint64_t P3 = 0x165667B19E3779F9ull;
-const uint64_t P4 = 0x85EBCA77C2B2AE63ull;
-const uint64_t P5 = 0x27D4EB2F165667C5ull;
-
-inline uint64_t rotl(uint64_t x, int r) {
-  return (x << r) | (x >> (64 - r));
-}
-
-inline uint64_t read64(const unsigned char *p) {
-  uint64_t v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
+using namespace hashmix;
 
 inline uint32_t read32(const unsigned char *p) {
   uint32_t v;
@@ -87,12 +75,7 @@ uint64_t finish(const uint64_t *v, bool striped, uint64_t seed, uint64_t total,
     h ^= *p * P5;
     h = rotl(h, 11) * P1;
   }
-  h ^= h >> 33;
-  h *= P2;
-  h ^= h >> 29;
-  h *= P3;
-  h ^= h >> 32;
-  return h;
+  return avalanche(h);
 }
 
 }  // namespace

@@ -76,30 +76,32 @@ internpool::~internpool() {
   free(slots);
 }
 
-const char *intern(internpool &pool, std::string_view text) {
-  if (2 * (pool.used + 1) > pool.slotcount)
-    grow(pool);
-  size_t i = slotof(pool, text);
-  if (pool.slots[i])
-    return pool.slots[i];
-  const char *copy = store(pool, text);
-  pool.slots[i] = copy;
-  pool.used++;
-  return copy;
-}
+namespace {
 
-const char *intern(internpool &pool, std::string_view text, const internpool &shared) {
+// The copy of text in pool, made when pool has none: shared's own copy when
+// shared (not null) holds one, else a new one in pool.
+const char *internin(internpool &pool, std::string_view text, const internpool *shared) {
   if (2 * (pool.used + 1) > pool.slotcount)
     grow(pool);
   size_t i = slotof(pool, text);
   if (pool.slots[i])
     return pool.slots[i];
-  const char *copy = findinterned(shared, text);
+  const char *copy = shared ? findinterned(*shared, text) : nullptr;
   if (!copy)
     copy = store(pool, text);
   pool.slots[i] = copy;
   pool.used++;
   return copy;
+}
+
+}  // namespace
+
+const char *intern(internpool &pool, std::string_view text) {
+  return internin(pool, text, nullptr);
+}
+
+const char *intern(internpool &pool, std::string_view text, const internpool &shared) {
+  return internin(pool, text, &shared);
 }
 
 const char *findinterned(const internpool &pool, std::string_view text) {

@@ -985,11 +985,6 @@ bool loadimagebytes(database &db, const char *bytes, size_t size, bool fixchecks
   return true;
 }
 
-int readdatabase(database &db, char *const *files, int *units, int *prefixes, int *functions) {
-  readcontext rc;
-  return readdatabase(db, rc, files, stderr, false, units, prefixes, functions);
-}
-
 int readdatabase(database &db, readcontext &rc, char *const *files, FILE *errors, bool embedded,
                  int *units, int *prefixes, int *functions) {
   // Making an installation's image: its files are named as installed, and

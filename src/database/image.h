@@ -8,22 +8,20 @@
 
 struct database;
 
-// Reads the files of the null-terminated list into db, messages going to standard
-// error, and adds the numbers of new units, prefixes and functions to the
-// counters.  Returns 0, or the first result of readunits that ends the
-// program (ERR_FILEOPEN or ERR_NOMEMORY).  When an image made by an earlier
-// reading of the same files is valid -- every file it came from unchanged,
-// the environment variables it looked at and the settings that shape its
-// messages the same -- the image stands in for the reading: the tables,
-// the messages, the environment it sets and the counts are exactly those of
-// the reading.  After a reading, a new image is written when possible.
-int readdatabase(database &db, char *const *files, int *units, int *prefixes, int *functions);
-
-// The same in the reading context rc (where !message lines go, the
-// environment that !var and !set see, which the image's key is checked
-// against too), the data files' messages going to errors.  embedded: inside
-// a host program, where no signal disposition and no new handler may
-// change; then no image is written under a file-size limit.
+// Reads the files of the null-terminated list into db in the reading
+// context rc (where !message lines go, the environment that !var and !set
+// see, which the image's key is checked against too), the data files'
+// messages going to errors, and adds the numbers of new units, prefixes and
+// functions to the counters.  Returns 0, or the first result of readunits
+// that ends the program (ERR_FILEOPEN or ERR_NOMEMORY).  When an image made
+// by an earlier reading of the same files is valid -- every file it came
+// from unchanged, the environment variables it looked at and the settings
+// that shape its messages the same -- the image stands in for the reading:
+// the tables, the messages, the environment it sets and the counts are
+// exactly those of the reading.  After a reading, a new image is written
+// when possible.  embedded: inside a host program, where no signal
+// disposition and no new handler may change; then no image is written
+// under a file-size limit.
 struct readcontext;
 int readdatabase(database &db, readcontext &rc, char *const *files, FILE *errors, bool embedded,
                  int *units, int *prefixes, int *functions);
